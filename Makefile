@@ -1,0 +1,44 @@
+# make run    build, then start the program
+# make test   build, then every test: C++ (with the SDK under ThreadSanitizer), interface, end to end
+# make bench  build optimised, then run the benchmarks
+PRESET ?= dev
+BUILD := build/$(PRESET)
+
+.PHONY: all deps build run test test-cpp test-tsan test-ui test-e2e bench clean
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+build: deps
+	@cmake --preset $(PRESET) >/dev/null
+	@cmake --build --preset $(PRESET)
+
+run: build
+	$(BUILD)/src/quelvari-studio $(ARGS)
+
+test: build
+	@$(MAKE) --no-print-directory test-cpp test-tsan test-ui test-e2e
+
+test-cpp:
+	ctest --preset $(PRESET) -j4
+
+test-tsan:
+	@cmake --preset tsan >/dev/null
+	@cmake --build --preset tsan
+	ctest --preset tsan -j4 --no-tests=ignore
+
+test-ui:
+	@if [ -f ui/package.json ]; then cd ui && npm run --silent test; fi
+
+test-e2e:
+	@if [ -x scripts/run-e2e ]; then scripts/run-e2e $(BUILD); fi
+
+bench: deps
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release
+	@scripts/run-bench build/release
+
+clean:
+	rm -rf build

@@ -1,0 +1,18 @@
+# Settings fixed at build time. The program reads no configuration file; each
+# value here can be changed with -D at configure time.
+set(QS_PRODUCT_NAME "Quelvari Studio" CACHE STRING "Product name")
+set(QS_IDENTIFIER "com.studio.brevanor" CACHE STRING "Application identifier (names the per-user folders)")
+set(QS_VERSION "${PROJECT_VERSION}")
+
+set(QS_SUPPORT_ORIGIN "https://support.quelvari-studio.invalid" CACHE STRING "Origin of the support page")
+set(QS_UPDATE_ORIGIN "https://updates.quelvari-studio.invalid" CACHE STRING "Origin of the update service")
+set(QS_UPDATE_PUBKEY "" CACHE STRING "Update signature public key: base64 of the two-line public-key file")
+
+# Content security policy origins.
+set(QS_CSP_CONNECT_SOURCES "https://identitytoolkit.googleapis.com https://securetoken.googleapis.com https://api-js.mixpanel.com"
+    CACHE STRING "connect-src: sign-in API, token API and analytics API")
+set(QS_CSP_FONT_ORIGIN "https://fonts.gstatic.com" CACHE STRING "font-src: web-font files")
+set(QS_CSP_STYLE_ORIGIN "https://fonts.googleapis.com" CACHE STRING "style-src: web-font style sheets")
+
+set(QS_GENERATED_DIR "${CMAKE_BINARY_DIR}/generated")
+configure_file("${CMAKE_SOURCE_DIR}/cmake/settings.hpp.in" "${QS_GENERATED_DIR}/qs/settings.hpp" @ONLY)

@@ -1,0 +1,28 @@
+#include "application/assemble.hpp"
+
+#include "application/commands.hpp"
+#include "application/setup.hpp"
+#include "application/states.hpp"
+#include "authentication/plugin.hpp"
+#include "effects/plugin.hpp"
+#include "file/plugin.hpp"
+#include "sdk/plugin.hpp"
+#include "shell/app.hpp"
+#include "window/plugin.hpp"
+
+namespace qs {
+
+void assemble(App& app) {
+  app.add_plugin(window_plugin());
+  app.add_plugin(authentication_plugin());
+  app.add_plugin(library_plugin());
+  app.add_plugin(file_plugin());
+  app.add_plugin(Plugin{.name = "mac"});  // nothing to do on this platform
+  app.add_plugin(sdk_plugin());
+  app.set_commands(application_commands());
+  app.manage_new<Unsaved>();
+  app.manage_new<Title>();
+  app.set_setup(application_setup);
+}
+
+}  // namespace qs

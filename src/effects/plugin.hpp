@@ -1,0 +1,10 @@
+// The `library` plugin.
+#pragma once
+
+#include "shell/command.hpp"
+
+namespace qs {
+
+Plugin library_plugin();
+
+}  // namespace qs

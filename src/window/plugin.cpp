@@ -1,0 +1,9 @@
+#include "window/plugin.hpp"
+
+namespace qs {
+
+Plugin window_plugin() {
+  return Plugin{.name = "window", .commands = {}};
+}
+
+}  // namespace qs

@@ -1,0 +1,168 @@
+// The router and the argument readers: every refusal text of the bridge,
+// and type and range checks that nlohmann alone would not make.
+#include "shell/app.hpp"
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+namespace qs {
+namespace {
+
+struct Flag {
+  bool value = false;
+};
+
+struct Reply {
+  bool ok;
+  Json value;
+};
+
+class BridgeTest : public ::testing::Test {
+ protected:
+  BridgeTest() {
+    app.add_plugin({"window",
+                    {{"drag", Mode::Sync, [](Call&) { return ok(); }},
+                     {"check_size", Mode::Async, [](Call&) { return ok("Default"); }}}});
+    app.add_plugin({"library",
+                    {{"get_effect_data", Mode::Async, [](Call& c) {
+                        auto index = c.arg<std::uint8_t>("signalIndex");
+                        if (index > 203) return Answer(fail(Json{{"NotAvailable", index}}));
+                        return ok(index);
+                      }}}});
+    app.add_plugin({"file",
+                    {{"save_file", Mode::Async, [](Call& c) {
+                        auto pattern = c.arg<Json>("pattern");
+                        auto file = c.arg<Json>("file");
+                        auto force = c.optional_arg<bool>("forceAsk");
+                        return ok(Json{{"force", force ? Json(*force) : Json(nullptr)}});
+                      }}}});
+    app.add_plugin({"sdk",
+                    {{"play", Mode::Sync, [](Call& c) {
+                        auto start = c.arg<float>("start");
+                        auto& flag = c.state<Flag>("flag");
+                        return ok(flag.value ? start : -1.0f);
+                      }}}});
+    app.set_commands({{"can_use_usb", Mode::Sync, [](Call&) { return ok(true); }}});
+  }
+
+  Reply invoke(const std::string& name, Json args = Json::object()) {
+    std::promise<Reply> promise;
+    auto future = promise.get_future();
+    app.invoke(name, std::move(args), "main", [&](bool ok, const Json& v) { promise.set_value({ok, v}); });
+    return future.get();
+  }
+
+  App app;
+};
+
+TEST_F(BridgeTest, RefusesUnknownNamesWithTheBridgeTexts) {
+  struct Case {
+    std::string name;
+    std::string text;
+  } cases[] = {
+      {"plugin:windows|drag", "plugin windows not found"},
+      {"plugin:window|fly", "command fly not found"},
+      {"plugin:window|check_siz", "command check_siz not found"},
+      {"plugin:window|check_sizes", "command check_sizes not found"},
+      {"plugin:window|Check_size", "command Check_size not found"},
+      {"check_size", "command check_size not found"},  // bare names go to the application
+      {"can_use_usbx", "command can_use_usbx not found"},
+      {"plugin:mac|anything", "plugin mac not found"},
+  };
+  for (const auto& c : cases) {
+    auto r = invoke(c.name);
+    EXPECT_FALSE(r.ok) << c.name;
+    EXPECT_EQ(r.value, Json(c.text)) << c.name;
+  }
+}
+
+TEST_F(BridgeTest, RoutesPluginAndApplicationCommands) {
+  EXPECT_EQ(invoke("plugin:window|check_size").value, Json("Default"));
+  EXPECT_EQ(invoke("plugin:window|drag").value, Json(nullptr));
+  EXPECT_EQ(invoke("can_use_usb").value, Json(true));
+}
+
+TEST_F(BridgeTest, RefusesMissingAndMistypedArguments) {
+  struct Case {
+    std::string name;
+    Json args;
+    std::string text;
+  } cases[] = {
+      {"plugin:file|save_file", {{"file", Json::object()}},
+       "invalid args `pattern` for command `save_file`: command save_file missing required key pattern"},
+      {"plugin:file|save_file", {{"pattern", Json::object()}},
+       "invalid args `file` for command `save_file`: command save_file missing required key file"},
+      {"plugin:file|save_file", {{"pattern", 1}, {"file", 1}, {"forceAsk", "yes"}},
+       "invalid args `forceAsk` for command `save_file`: invalid type: string \"yes\", expected a boolean"},
+      {"plugin:library|get_effect_data", {{"signalIndex", 300}},
+       "invalid args `signalIndex` for command `get_effect_data`: invalid value: integer `300`, expected u8"},
+      {"plugin:library|get_effect_data", {{"signalIndex", -1}},
+       "invalid args `signalIndex` for command `get_effect_data`: invalid value: integer `-1`, expected u8"},
+      {"plugin:library|get_effect_data", {{"signalIndex", 1.5}},
+       "invalid args `signalIndex` for command `get_effect_data`: invalid type: floating point `1.5`, expected u8"},
+      {"plugin:library|get_effect_data", {{"signalIndex", true}},
+       "invalid args `signalIndex` for command `get_effect_data`: invalid type: boolean `true`, expected u8"},
+      {"plugin:library|get_effect_data", {{"signalIndex", nullptr}},
+       "invalid args `signalIndex` for command `get_effect_data`: invalid type: null, expected u8"},
+      {"plugin:library|get_effect_data", Json::array(),
+       "invalid args `signalIndex` for command `get_effect_data`: command get_effect_data missing required key "
+       "signalIndex"},
+      {"plugin:sdk|play", {{"start", "0"}},
+       "invalid args `start` for command `play`: invalid type: string \"0\", expected f32"},
+  };
+  for (const auto& c : cases) {
+    auto r = invoke(c.name, c.args);
+    EXPECT_FALSE(r.ok) << c.args.dump();
+    EXPECT_EQ(r.value, Json(c.text)) << c.args.dump();
+  }
+}
+
+TEST_F(BridgeTest, OptionalArgumentIsAbsentWhenMissingOrNull) {
+  Json base = {{"pattern", Json::object()}, {"file", Json::object()}};
+  EXPECT_EQ(invoke("plugin:file|save_file", base).value, Json({{"force", nullptr}}));
+  auto with_null = base;
+  with_null["forceAsk"] = nullptr;
+  EXPECT_EQ(invoke("plugin:file|save_file", with_null).value, Json({{"force", nullptr}}));
+  auto with_true = base;
+  with_true["forceAsk"] = true;
+  EXPECT_EQ(invoke("plugin:file|save_file", with_true).value, Json({{"force", true}}));
+}
+
+TEST_F(BridgeTest, ErrorValuesTravelAsTheyAre) {
+  auto r = invoke("plugin:library|get_effect_data", {{"signalIndex", 204}});
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.value, Json({{"NotAvailable", 204}}));
+  EXPECT_EQ(invoke("plugin:library|get_effect_data", {{"signalIndex", 255}}).value, Json({{"NotAvailable", 255}}));
+}
+
+TEST_F(BridgeTest, RefusesACommandWhoseStateIsNotManaged) {
+  auto r = invoke("plugin:sdk|play", {{"start", 1.5}});
+  EXPECT_EQ(r.value, Json("state not managed for field `flag` on command `play`. You must call `.manage()` before "
+                          "using this command"));
+  app.manage_new<Flag>().value = true;
+  EXPECT_EQ(invoke("plugin:sdk|play", {{"start", 1.5}}).value, Json(1.5));
+}
+
+TEST(ValueReader, IntegersCheckRangeForEveryWidth) {
+  EXPECT_EQ(*read_value<std::uint8_t>(Json(255)), 255);
+  EXPECT_FALSE(read_value<std::uint8_t>(Json(256)));
+  EXPECT_EQ(*read_value<std::int8_t>(Json(-128)), -128);
+  EXPECT_FALSE(read_value<std::int8_t>(Json(128)));
+  EXPECT_EQ(*read_value<std::int32_t>(Json(-2147483648LL)), INT32_MIN);
+  EXPECT_FALSE(read_value<std::int32_t>(Json(2147483648LL)));
+  EXPECT_FALSE(read_value<std::uint64_t>(Json(-1)));
+  EXPECT_EQ(*read_value<std::uint64_t>(Json(UINT64_MAX)), UINT64_MAX);
+  EXPECT_FALSE(read_value<std::int64_t>(Json(UINT64_MAX)));
+}
+
+TEST(ValueReader, FloatsTakeAnyNumberAndOptionalsTakeNull) {
+  EXPECT_EQ(*read_value<float>(Json(2)), 2.0f);
+  EXPECT_EQ(*read_value<float>(Json(0.1)), 0.1f);
+  EXPECT_FALSE(read_value<float>(Json("1")));
+  EXPECT_EQ(*read_value<std::optional<int>>(Json(nullptr)), std::nullopt);
+  EXPECT_EQ(read_value<std::vector<int>>(Json({1, "x"})).error(), "invalid type: string \"x\", expected i32");
+}
+
+}  // namespace
+}  // namespace qs

@@ -1,0 +1,122 @@
+// qs-invoke: runs back-end commands without a display, through the same
+// plugins, setup steps and router as the program.
+//
+//   qs-invoke [--answer open:PATH|save:PATH|cancel|ok]... [--argv ARG]...
+//             [--events-ms N] NAME [ARGS_JSON] [NAME [ARGS_JSON]]...
+//
+// Each command runs once the one before it has answered. Prints one JSON
+// line per answer ({"command":NAME,"ok":VALUE} or {"command":NAME,"error":VALUE}),
+// per event ({"event":NAME,"payload":VALUE}), per window operation
+// ({"window":OP,"value":VALUE}), per dialog ({"dialog":KIND,"value":{...}})
+// and per request to the system ({"system":OP,"value":VALUE}).
+#include "application/assemble.hpp"
+#include "shell/app.hpp"
+#include "shell/headless_host.hpp"
+
+#include <chrono>
+#include <cstdio>
+#include <future>
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::mutex print_mutex;
+
+void print(const qs::Json& line) {
+  std::lock_guard lock(print_mutex);
+  std::cout << line.dump(-1, ' ', false, qs::Json::error_handler_t::replace) << std::endl;
+}
+
+[[noreturn]] void usage(const std::string& why) {
+  std::cerr << "qs-invoke: " << why << "\n"
+            << "usage: qs-invoke [--answer open:PATH|save:PATH|cancel|ok]... [--argv ARG]... [--events-ms N] "
+               "NAME [ARGS_JSON] [NAME [ARGS_JSON]]...\n";
+  std::exit(2);
+}
+
+struct Step {
+  std::string name;
+  qs::Json args = qs::Json::object();
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> answers;
+  std::vector<std::string> command_line{"quelvari-studio"};
+  bool argv_given = false;
+  long events_ms = 0;
+  std::vector<Step> steps;
+
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) usage(a + " needs a value");
+      return argv[++i];
+    };
+    if (a == "--answer") answers.push_back(value());
+    else if (a == "--argv") {
+      if (!argv_given) command_line.clear();
+      argv_given = true;
+      command_line.push_back(value());
+    } else if (a == "--events-ms") events_ms = std::stol(value());
+    else if (a.starts_with("--")) usage("unknown option " + a);
+    else {
+      Step step{a};
+      if (i + 1 < argc && (argv[i + 1][0] == '{' || argv[i + 1][0] == '[' || argv[i + 1][0] == '"')) {
+        try {
+          step.args = qs::Json::parse(argv[++i]);
+        } catch (const std::exception& e) {
+          usage(std::string("arguments of ") + a + " are not JSON: " + e.what());
+        }
+      }
+      steps.push_back(std::move(step));
+    }
+  }
+
+  qs::HeadlessHost host([](const std::string& kind, const std::string& name, const qs::Json& value) {
+    if (kind == "event") print({{"event", name}, {"payload", value}});
+    else print({{kind, name}, {"value", value}});
+  });
+  for (auto& a : answers) host.dialogs().add_answer(a);
+
+  qs::App app;
+  qs::assemble(app);
+  app.set_command_line(command_line);
+
+  int status = 0;
+  host.dispatch([&] {
+    auto launched = app.launch(host, [&]() -> qs::Result<void> {
+      host.create_window("main");
+      return {};
+    });
+    if (!launched) {
+      std::cerr << "Unable to launch the application: " << launched.error() << "\n";
+      status = 1;
+      std::exit(1);
+    }
+  });
+  std::thread driver([&] {
+    for (auto& step : steps) {
+      std::promise<void> answered;
+      host.dispatch([&] {
+        app.invoke(step.name, step.args, "main", [&, name = step.name](bool ok, const qs::Json& v) {
+          print({{"command", name}, {ok ? "ok" : "error", v}});
+          answered.set_value();
+        });
+      });
+      answered.get_future().wait();
+    }
+    if (events_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(events_ms));
+    host.quit();
+  });
+
+  host.run();
+  driver.join();
+  app.shutdown();
+  return status;
+}

@@ -129,6 +129,16 @@ SizeState HeadlessHost::size_state(const std::string& window) {
   return future.get();
 }
 
+void HeadlessHost::open_browser_window(const std::string& label, const std::string& title, const std::string& url) {
+  dispatch([this, label, title, url] {
+    {
+      std::lock_guard lock(mutex_);
+      windows_[label].title = title;
+    }
+    report("window", "open", Json{{"label", label}, {"url", url}});
+  });
+}
+
 bool HeadlessHost::message_box(const MessageBox& box) { return dialogs_.message_box(box); }
 std::optional<std::filesystem::path> HeadlessHost::pick_open_file(const FileDialog& d) {
   return dialogs_.pick_open_file(d);

@@ -45,6 +45,7 @@ class HeadlessHost : public Host {
   void close(const std::string& window) override;
   void set_title(const std::string& window, const std::string& title) override;
   SizeState size_state(const std::string& window) override;
+  void open_browser_window(const std::string& label, const std::string& title, const std::string& url) override;
   bool message_box(const MessageBox& box) override;
   std::optional<std::filesystem::path> pick_open_file(const FileDialog& dialog) override;
   std::optional<std::filesystem::path> pick_save_file(const FileDialog& dialog) override;

@@ -66,6 +66,11 @@ class Host {
   virtual void set_title(const std::string& window, const std::string& title) = 0;
   virtual SizeState size_state(const std::string& window) = 0;
 
+  // Opens a window of its own on an outside page: its own web context, no
+  // bridge and no asset scheme. Its events reach the window-event hooks;
+  // `close` closes it like any other window.
+  virtual void open_browser_window(const std::string& label, const std::string& title, const std::string& url) = 0;
+
   // Dialogs block the calling thread until they close; never call them on
   // the window thread. A file dialog gives nothing when cancelled.
   virtual bool message_box(const MessageBox& box) = 0;  // true for OK

@@ -33,6 +33,9 @@ Runtime& App::runtime() {
 }
 
 void App::shutdown() {
+  if (!torn_down_.exchange(true))
+    for (auto it = plugins_.rbegin(); it != plugins_.rend(); ++it)
+      if (it->teardown) it->teardown(*this);
   if (runtime_) runtime_->shutdown();
 }
 

@@ -114,6 +114,9 @@ struct Plugin {
   std::function<Result<void>(App&)> setup;
   // Called on the window thread for every event of every window.
   std::function<void(App&, WindowEvent&)> on_window_event;
+  // Called once after the event loop has ended, in the reverse order of
+  // registration, before the run time stops.
+  std::function<void(App&)> teardown;
 };
 
 }  // namespace qs

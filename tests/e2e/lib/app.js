@@ -94,8 +94,13 @@ export async function startApp({ args = [], env = {} } = {}) {
       } catch {
         // the program may have ended already
       }
-      driverProcess.kill();
-      rmSync(home, { recursive: true, force: true });
+      if (driverProcess.exitCode === null) {
+        const exited = new Promise((resolve) => driverProcess.once('exit', resolve));
+        driverProcess.kill();
+        await exited;
+      }
+      // The web process may still be writing its data for a moment.
+      rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
     },
   };
   return app;

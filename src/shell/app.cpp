@@ -33,10 +33,10 @@ Runtime& App::runtime() {
 }
 
 void App::shutdown() {
+  if (runtime_) runtime_->shutdown();
   if (!torn_down_.exchange(true))
     for (auto it = plugins_.rbegin(); it != plugins_.rend(); ++it)
       if (it->teardown) it->teardown(*this);
-  if (runtime_) runtime_->shutdown();
 }
 
 Result<void> App::launch(Host& host, const std::function<Result<void>()>& create_main_window) {

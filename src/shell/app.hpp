@@ -94,8 +94,8 @@ class App {
   // Called by the shell on the window thread for each window event.
   void window_event(WindowEvent& event);
 
-  // After the event loop: the plugins' teardown steps, then the run time
-  // aborts the tasks under way and joins its workers.
+  // After the event loop: the run time aborts the tasks under way and ends
+  // its workers, then the plugins' teardown steps run.
   void shutdown();
 
  private:

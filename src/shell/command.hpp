@@ -114,8 +114,8 @@ struct Plugin {
   std::function<Result<void>(App&)> setup;
   // Called on the window thread for every event of every window.
   std::function<void(App&, WindowEvent&)> on_window_event;
-  // Called once after the event loop has ended, in the reverse order of
-  // registration, before the run time stops.
+  // Called once after the event loop has ended and the run time has
+  // stopped, in the reverse order of registration.
   std::function<void(App&)> teardown;
 };
 

@@ -8,6 +8,7 @@
 #include "shell/fatal.hpp"
 
 #include <system_error>
+#include <utility>
 
 namespace qs {
 
@@ -29,8 +30,8 @@ std::string display(SdkError e) { return std::string(sdk_error_display(e)); }
 
 }  // namespace
 
-SdkState::~SdkState() {
-  if (instance >= 0) orv_freeSDKInstance(instance);
+void SdkState::free_instance() {
+  if (instance >= 0) orv_freeSDKInstance(std::exchange(instance, -1));
   context.reset();
 }
 

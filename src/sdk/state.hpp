@@ -29,8 +29,9 @@ struct SdkState {
   SdkState(const SdkState&) = delete;
   SdkState& operator=(const SdkState&) = delete;
   // Frees the instance (its threads are joined, so no callback runs after
-  // it), then the context.
-  ~SdkState();
+  // it), then the context. Once only; commands after it answer NoInstance.
+  void free_instance();
+  ~SdkState() { free_instance(); }
 };
 
 // The log file: the user data folder, the application identifier, "logs",

@@ -126,7 +126,8 @@ void App::run_command(const Command& command, Call call, ReplyFn reply) {
   auto once = std::make_shared<OnceReply>();
   once->reply = std::move(reply);
   once->command = call.command();
-  runtime().spawn([body = command.body, call = std::move(call), once](std::stop_token) mutable {
+  runtime().spawn([body = command.body, call = std::move(call), once](std::stop_token stop) mutable {
+    call.set_stop_token(std::move(stop));
     answer(body, call, [&](bool ok, const Json& v) { (*once)(ok, v); });
   });
 }

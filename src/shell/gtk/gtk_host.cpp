@@ -352,7 +352,10 @@ Result<void> GtkHost::create_main_window() {
   return {};
 }
 
-void GtkHost::run() { gtk_main(); }
+void GtkHost::run() {
+  gtk_main();
+  if (ender_.joinable()) ender_.join();
+}
 
 GtkHost::Window* GtkHost::find(const std::string& label) {
   auto it = windows_.find(label);
@@ -373,7 +376,18 @@ void GtkHost::on_destroyed(GtkWidget* widget) {
     app_.window_event(event);
     break;
   }
-  if (had_window_ && windows_.empty()) gtk_main_quit();
+  if (had_window_ && windows_.empty()) begin_ending();
+}
+
+void GtkHost::begin_ending() {
+  if (ending_.exchange(true)) return;
+  // Tasks that wait for the window thread (a size query, a dialog) must
+  // still get their answer while the run time stops, so the loop goes on
+  // until the application has shut down.
+  ender_ = std::thread([this] {
+    app_.shutdown();
+    dispatch([] { gtk_main_quit(); });
+  });
 }
 
 void GtkHost::dispatch(std::function<void()> work) {
@@ -447,6 +461,7 @@ SizeState GtkHost::size_state(const std::string& window) {
 
 void GtkHost::open_browser_window(const std::string& label, const std::string& title, const std::string& url) {
   dispatch([this, label, title, url] {
+    if (ending_) return;
     if (auto* existing = find(label)) {
       gtk_window_present(existing->window);
       return;
@@ -489,6 +504,10 @@ bool GtkHost::message_box(const MessageBox& box) {
   auto* pending = new Pending<bool>();
   auto future = pending->promise.get_future();
   dispatch([this, box, pending] {
+    if (ending_) {
+      delete pending;  // answers Cancel
+      return;
+    }
     Window* owner = box.owner.empty() ? nullptr : find(box.owner);
     GtkWidget* dialog = gtk_message_dialog_new(
         owner ? owner->window : nullptr, owner ? GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT) : GtkDialogFlags(0),
@@ -515,6 +534,10 @@ std::optional<std::filesystem::path> GtkHost::run_file_dialog(const FileDialog& 
   auto* pending = new Pending<Answer>();
   auto future = pending->promise.get_future();
   dispatch([this, spec, save, pending] {
+    if (ending_) {
+      delete pending;  // answers nothing
+      return;
+    }
     Window* owner = spec.owner.empty() ? nullptr : find(spec.owner);
     GtkWidget* dialog = gtk_file_chooser_dialog_new(
         spec.title.c_str(), owner ? owner->window : nullptr,

@@ -13,6 +13,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <optional>
@@ -73,6 +74,7 @@ class GtkHost : public Host {
   Window* find(GtkWidget* widget);
   void on_destroyed(GtkWidget* widget);
   void with_window(const std::string& label, std::function<void(Window&)> work);
+  void begin_ending();
   std::optional<std::filesystem::path> run_file_dialog(const FileDialog& dialog, bool save);
 
   App& app_;
@@ -84,6 +86,10 @@ class GtkHost : public Host {
   std::map<std::string, std::unique_ptr<Window>> windows_;  // window thread only
   std::map<std::string, std::string> pending_titles_;        // window thread only
   bool had_window_ = false;
+  // Set once the last window has gone: the loop keeps serving the workers
+  // while the application shuts down, and no dialog or window opens again.
+  std::atomic<bool> ending_{false};
+  std::thread ender_;
 };
 
 }  // namespace qs::gtk

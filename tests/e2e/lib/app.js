@@ -99,8 +99,13 @@ export async function startApp({ args = [], env = {} } = {}) {
         driverProcess.kill();
         await exited;
       }
-      // The web process may still be writing its data for a moment.
-      rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+      // The web process may still be writing its data for a moment; a folder
+      // left in the temporary directory is no failure of the test.
+      try {
+        rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+      } catch {
+        // left behind
+      }
     },
   };
   return app;

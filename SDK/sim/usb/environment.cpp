@@ -38,7 +38,7 @@ class FrameLog {
   bool ok() const { return file_ != nullptr; }
   void write(const ReceivedFrame& frame) {
     const double seconds = std::chrono::duration<double>(frame.arrival.time_since_epoch()).count();
-    nlohmann::json line = {{"time", seconds}, {"code", frame.bytes.empty() ? 0 : frame.bytes[0]}, {"frame", hex(frame.bytes)}};
+    nlohmann::ordered_json line = {{"time", seconds}, {"code", frame.bytes.empty() ? 0 : frame.bytes[0]}, {"frame", hex(frame.bytes)}};
     const std::string text = line.dump() + "\n";
     std::lock_guard lock(mutex_);
     std::fwrite(text.data(), 1, text.size(), file_);

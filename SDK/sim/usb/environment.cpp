@@ -1,0 +1,89 @@
+// The shared library's configuration, read once from the environment:
+//   ORV_SIM_DEVICES     comma-separated serial numbers (decimal or 0x hex) of
+//                       the vests plugged in; unset: one vest, serial 1001;
+//                       empty: none
+//   ORV_SIM_LATENCY_MS  delay of every answer in milliseconds (default 0)
+//   ORV_SIM_LOG         file receiving one JSON line per frame the vests get:
+//                       {"time": seconds on the monotonic clock, "code": command byte, "frame": hex}
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <sstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "usb/bench.hpp"
+
+namespace orv::sim {
+namespace {
+
+constexpr std::uint32_t kDefaultSerial = 1001;
+
+std::string hex(const Bytes& bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (std::uint8_t b : bytes) {
+    out += kDigits[b >> 4];
+    out += kDigits[b & 0xF];
+  }
+  return out;
+}
+
+class FrameLog {
+ public:
+  explicit FrameLog(const char* path) : file_(std::fopen(path, "w")) {}
+  bool ok() const { return file_ != nullptr; }
+  void write(const ReceivedFrame& frame) {
+    const double seconds = std::chrono::duration<double>(frame.arrival.time_since_epoch()).count();
+    nlohmann::ordered_json line = {{"time", seconds}, {"code", frame.bytes.empty() ? 0 : frame.bytes[0]}, {"frame", hex(frame.bytes)}};
+    const std::string text = line.dump() + "\n";
+    std::lock_guard lock(mutex_);
+    std::fwrite(text.data(), 1, text.size(), file_);
+    std::fflush(file_);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::FILE* file_;  // guarded by mutex_; left open for the life of the process
+};
+
+std::vector<std::uint32_t> serialsFromEnvironment() {
+  const char* text = std::getenv("ORV_SIM_DEVICES");
+  if (!text) return {kDefaultSerial};
+  std::vector<std::uint32_t> serials;
+  std::stringstream in(text);
+  for (std::string item; std::getline(in, item, ',');) {
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(item.c_str(), &end, 0);
+    if (end != item.c_str()) serials.push_back(static_cast<std::uint32_t>(value));
+  }
+  return serials;
+}
+
+void configure() {
+  UsbBench& bench = UsbBench::instance();
+  const char* latency = std::getenv("ORV_SIM_LATENCY_MS");
+  const auto delay = std::chrono::milliseconds(latency ? std::strtol(latency, nullptr, 10) : 0);
+  FrameLog* log = nullptr;
+  if (const char* path = std::getenv("ORV_SIM_LOG"); path && *path) {
+    log = new FrameLog(path);  // lives as long as the process
+    if (!log->ok()) std::fprintf(stderr, "orv-sim: cannot write ORV_SIM_LOG file %s\n", path);
+  }
+  for (std::uint32_t serial : serialsFromEnvironment()) {
+    auto board = bench.plug(serial);
+    board->setLatency(delay.count() > 0 ? delay : std::chrono::milliseconds(0));
+    if (log && log->ok()) board->setObserver([log](const ReceivedFrame& f) { log->write(f); });
+  }
+}
+
+}  // namespace
+
+void configureFromEnvironmentOnce() {
+  static std::once_flag once;
+  std::call_once(once, configure);
+}
+
+}  // namespace orv::sim

@@ -1,0 +1,137 @@
+#include "core/log.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+class LogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("orv-log-test-" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+    orv::setLogThreshold(7);
+  }
+  void TearDown() override {
+    while (orv::logFileIsOpen()) orv::closeLogFile();
+    orv::setLogThreshold(0);
+    fs::remove_all(dir_);
+  }
+  fs::path dir_;
+};
+
+TEST(LogTimestamp, IsUtcDateAndTimeFollowedByABlank) {
+  EXPECT_EQ(orv::logTimestamp(0), "1970-01-01 00:00:00 ");
+  EXPECT_EQ(orv::logTimestamp(1700000000), "2023-11-14 22:13:20 ");
+}
+
+TEST(LevelLetter, FollowsTheLevelTable) {
+  EXPECT_EQ(std::string({orv::levelLetter(1), orv::levelLetter(2), orv::levelLetter(3), orv::levelLetter(4),
+                         orv::levelLetter(5), orv::levelLetter(6)}),
+            "EWFIDT");
+}
+
+TEST_F(LogTest, LineHasTimeLevelTagAndMessage) {
+  testing::internal::CaptureStderr();
+  orv::logLine(orv::LogLevel::Trace, "Sequencer") << "Send command " << std::hex << 0x8b << std::dec << " n=" << 12
+                                                  << " t=" << 0.5f;
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(std::regex_match(err, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d \[T \| Sequencer\] Send command 8b n=12 t=0.5\n)")))
+      << err;
+}
+
+TEST_F(LogTest, ThresholdFiltersLevelsAtOrAboveIt) {
+  orv::setLogThreshold(4);
+  testing::internal::CaptureStderr();
+  orv::logLine(orv::LogLevel::Warning, "t") << "kept";
+  orv::logLine(orv::LogLevel::Info, "t") << "dropped";
+  orv::setLogThreshold(0);
+  orv::logLine(orv::LogLevel::Error, "t") << "dropped too";
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("kept"), std::string::npos);
+  EXPECT_EQ(err.find("dropped"), std::string::npos);
+}
+
+TEST_F(LogTest, FileOpensWithTheFirstUserAndClosesWithTheLast) {
+  fs::path file = dir_ / "sdk.log";
+  { std::ofstream(file) << "old content\n"; }
+  orv::setLogPath(file.string());
+  orv::openLogFile();  // first instance: opens and truncates
+  orv::openLogFile();  // second instance: file already open
+  orv::logLine(orv::LogLevel::Info, "A") << "both alive";
+  orv::closeLogFile();  // one instance freed: the survivor keeps the file
+  EXPECT_TRUE(orv::logFileIsOpen());
+  orv::logLine(orv::LogLevel::Info, "B") << "survivor";
+  orv::closeLogFile();
+  EXPECT_FALSE(orv::logFileIsOpen());
+  testing::internal::CaptureStderr();
+  orv::logLine(orv::LogLevel::Info, "C") << "after close";
+  std::string err = testing::internal::GetCapturedStderr();
+
+  auto got = lines(readFile(file));
+  ASSERT_EQ(got.size(), 2u) << readFile(file);
+  EXPECT_NE(got[0].find("[I | A] both alive"), std::string::npos);
+  EXPECT_NE(got[1].find("[I | B] survivor"), std::string::npos);
+  EXPECT_NE(err.find("[I | C] after close"), std::string::npos);
+}
+
+TEST_F(LogTest, SetLogPathLogsThroughTheCurrentDestination) {
+  testing::internal::CaptureStderr();
+  orv::setLogPath((dir_ / "x.log").string());
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("[I | Sequencer] Log path set to: " + (dir_ / "x.log").string()), std::string::npos);
+  EXPECT_EQ(orv::logPath(), (dir_ / "x.log").string());
+}
+
+TEST_F(LogTest, UnopenableFileLeavesLinesOnStandardError) {
+  orv::setLogPath((dir_ / "missing" / "dir" / "sdk.log").string());
+  orv::openLogFile();
+  EXPECT_FALSE(orv::logFileIsOpen());
+  testing::internal::CaptureStderr();
+  orv::logLine(orv::LogLevel::Error, "t") << "to stderr";
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("to stderr"), std::string::npos);
+  orv::closeLogFile();
+}
+
+TEST_F(LogTest, LinesOfManyThreadsNeverInterleave) {
+  fs::path file = dir_ / "threads.log";
+  orv::setLogPath(file.string());
+  orv::openLogFile();
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([t] {
+      for (int i = 0; i < 200; ++i) orv::logLine(orv::LogLevel::Trace, "T") << "thread " << t << " line " << i << " end";
+    });
+  for (auto& th : threads) th.join();
+  orv::closeLogFile();
+  auto got = lines(readFile(file));
+  ASSERT_EQ(got.size(), 800u);
+  const std::regex shape(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d \[T \| T\] thread \d line \d+ end)");
+  for (const auto& l : got) ASSERT_TRUE(std::regex_match(l, shape)) << l;
+}
+
+}  // namespace

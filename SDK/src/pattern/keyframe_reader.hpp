@@ -11,7 +11,7 @@ namespace orv {
 
 // `spatial` is a non-empty array and `volume` an array. Fills the sample's key
 // frames, vicinity lists and header byte 7; on a refusal logs its line (tag
-// "Track") and returns false, leaving the sample's key frames unspecified.
+// "Track") and returns false, the sample's key frames then hold nothing useful.
 bool readKeyframes(const nlohmann::json& spatial, const nlohmann::json& volume, TrackSample& sample);
 
 }  // namespace orv

@@ -58,6 +58,12 @@ TEST(PatternRefusals, RootTexts) {
       {"tracks not an array", R"({"duration": 1, "tracks": {}})",
        {"[E | Pattern] Incorrect opn format: the pattern should contain at least one track"}},
       {"track not an object", R"({"duration": 1, "tracks": [1]})", {}},
+      {"number beyond double range", R"({"duration": 1e400, "tracks": []})",
+       {"[E | Pattern] Incorrect opn format: wrongly formed json"}},
+      {"invalid UTF-8 in a text", "{\"duration\": 1, \"author\": \"\xff\", \"tracks\": []}",
+       {"[E | Pattern] Incorrect opn format: wrongly formed json"}},
+      {"nested a hundred thousand deep", std::string(100000, '[') + std::string(100000, ']'),
+       {"[E | Pattern] Incorrect opn format: the pattern should contain a 'duration' value (float)"}},
   };
   for (const TextCase& c : cases) {
     LoadResult r = loadText(c.text);
@@ -90,6 +96,7 @@ TEST(PatternRefusals, TrackKeys) {
   expectRefusals({{"volume written as 100.0", [](Json& t) { t["volume"] = 100.0; }, {volume}},
                   {"negative volume", [](Json& t) { t["volume"] = -1; }, {volume}},
                   {"missing volume", [](Json& t) { t.erase("volume"); }, {volume}},
+                  {"volume beyond 64 bits", [](Json& t) { t["volume"] = 1e30; }, {volume}},
                   {"empty samples", [](Json& t) { t["samples"] = Json::array(); }, {samples}},
                   {"samples not an array", [](Json& t) { t["samples"] = 3; }, {samples}}},
                  false);

@@ -143,8 +143,9 @@ template <class R>
 void read(const Json& v, R& out) {
   if (v.is_object()) {
     std::uint32_t seen = 0;
-    for (const auto& [key, item] : v.items()) {
-      int index = schema::field_index<R>(key);
+    for (auto it = v.begin(); it != v.end(); ++it) {
+      const Json& item = it.value();
+      int index = schema::field_index<R>(it.key());
       if (index < 0) continue;
       seen |= 1u << index;
       schema::with_field<R>(static_cast<std::size_t>(index), [&](const auto& field) { read(item, out.*field.member); });

@@ -3,7 +3,6 @@
 #include "qs/settings.hpp"
 #include "shell/app.hpp"
 
-#include <thread>
 
 namespace qs {
 
@@ -13,11 +12,12 @@ namespace {
 Answer can_use_usb(Call&) { return ok(true); }
 
 // The browser starts on a thread of its own, so the window thread is never
-// held up; whether the system took the request is not reported.
+// held up; whether the system took the request is not reported. The run
+// time owns the thread, so it ends before the host goes away.
 Answer redirect_support(Call& call) {
   std::string address = std::string(settings::support_origin) + "/support";
-  Host& host = call.app().host();
-  std::thread([&host, address] { host.open_uri(address); }).detach();
+  App& app = call.app();
+  app.runtime().spawn_thread([&app, address](std::stop_token) { app.host().open_uri(address); });
   return ok();
 }
 

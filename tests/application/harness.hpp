@@ -7,6 +7,7 @@
 #include "shell/app.hpp"
 #include "shell/headless_host.hpp"
 
+#include <chrono>
 #include <future>
 #include <mutex>
 #include <string>
@@ -83,6 +84,16 @@ class Harness {
     for (const auto& r : records_)
       if (r.kind == kind) out.push_back(r);
     return out;
+  }
+
+  // Waits up to two seconds for `count` records of that kind.
+  std::vector<Record> wait_for(const std::string& kind, std::size_t count) {
+    for (int i = 0; i < 200; ++i) {
+      auto found = records(kind);
+      if (found.size() >= count) return found;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return records(kind);
   }
 
   void on_window_thread(const std::function<void()>& work) {

@@ -1,5 +1,7 @@
 #include "application/commands.hpp"
 
+#include "application/states.hpp"
+#include "pattern/value_form.hpp"
 #include "qs/settings.hpp"
 #include "shell/app.hpp"
 
@@ -21,11 +23,30 @@ Answer redirect_support(Call& call) {
   return ok();
 }
 
+// The pattern the program was started with, with its file; every call
+// answers the same.
+Answer get_pattern(Call& call) {
+  const auto& initial = call.state<InitialPattern>("state");
+  if (!initial.value) return ok();
+  return ok(Json::array({pattern_to_value(initial.value->pattern), file_name_to_value(initial.value->file)}));
+}
+
+// Asks before changes are discarded; blocks this task until answered.
+Answer ask_continue(Call& call) {
+  MessageBox box{.title = "Continue",
+                 .text = "You have unsaved changes, do you want to continue? Theses changes will be lost",
+                 .icon = MessageBox::Icon::Warning,
+                 .buttons = MessageBox::Buttons::OkCancel};
+  return ok(call.app().host().message_box(box));
+}
+
 }  // namespace
 
 CommandTable application_commands() {
   return {
       {"can_use_usb", Mode::Sync, can_use_usb},
+      {"get_pattern", Mode::Async, get_pattern},
+      {"ask_continue", Mode::Async, ask_continue},
       {"redirect_support", Mode::Sync, redirect_support},
   };
 }

@@ -82,7 +82,8 @@ Result<Outcome> run_check(const Config& config, App& app, std::stop_token stop) 
   auto signature = parse_signature(offer.signature);
   if (!signature) return unexpected(signature.error());
   if (signature->key_id != key->key_id) return unexpected(std::string("the offer is signed with another key"));
-  if (!allowed_address(offer.url, config.loopback_http)) return unexpected(std::string("the package address is refused"));
+  if (!allowed_address(offer.url, config.loopback_http))
+    return unexpected(std::string("the package address is refused"));
 
   if (!user_agrees(config, offer, app)) return Outcome::Declined;
   if (stop.stop_requested()) return unexpected(std::string("stopped"));

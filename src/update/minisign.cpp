@@ -61,7 +61,8 @@ Result<PublicKey> parse_public_key(std::string_view base64_file) {
   auto file = decode_base64(base64_file);
   if (!file) return unexpected(std::string("malformed public key"));
   auto lines = lines_of(*file);
-  if (lines.size() != 2 || !lines[0].starts_with(untrusted_prefix)) return unexpected(std::string("malformed public key"));
+  if (lines.size() != 2 || !lines[0].starts_with(untrusted_prefix))
+    return unexpected(std::string("malformed public key"));
   auto raw = decode_exact<42>(lines[1], "public key");
   if (!raw) return unexpected(raw.error());
   if ((*raw)[0] != 'E' || (*raw)[1] != 'd') return unexpected(std::string("unknown public key algorithm"));

@@ -73,7 +73,8 @@ class UpdateCheck : public ::testing::Test {
     offer_json(test::base64(key().sign(package_)));
   }
   void offer_json(const std::string& signature_base64, const std::string& url = "") {
-    Json answer{{"version", "1.3.0"}, {"notes", "Faster playback."}, {"url", url.empty() ? service_.package_url() : url}};
+    Json answer{{"version", "1.3.0"}, {"notes", "Faster playback."}};
+    answer["url"] = url.empty() ? service_.package_url() : url;
     if (!signature_base64.empty()) answer["signature"] = signature_base64;
     service_.answer(200, answer.dump());
   }

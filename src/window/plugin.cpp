@@ -2,6 +2,7 @@
 
 #include "application/states.hpp"
 #include "shell/app.hpp"
+#include "window/exit_question.hpp"
 
 #include <atomic>
 #include <memory>
@@ -10,15 +11,11 @@ namespace qs {
 
 namespace {
 
-const char* const exit_title = "Exit";
-const char* const exit_text = "You have unsaved changes, do you want to continue? Theses changes will be lost";
-
 // Asks before discarding unsaved changes; true when the window may close.
 bool may_close(App& app, const std::string& window) {
   auto* unsaved = app.try_state<Unsaved>();
   if (unsaved == nullptr || !unsaved->value.load()) return true;
-  return app.host().message_box(
-      {exit_title, exit_text, MessageBox::Icon::Info, MessageBox::Buttons::OkCancel, window});
+  return app.host().message_box(exit_question(window));
 }
 
 Answer drag(Call& call) {

@@ -160,3 +160,17 @@ describe('tracks part of the shared commands', () => {
     expect(h.samples()).toEqual([]);
   });
 });
+
+describe('the last row', () => {
+  it('is never removed', () => {
+    const h = harness();
+    h.run(h.doc.tracks.actions.removeTrack(0));
+    h.run(h.doc.tracks.actions.removeTrack(1));
+    expect(h.rows().map((r) => r.id)).toEqual([1]);
+    h.undo();
+    expect(h.rows().map((r) => r.id)).toEqual([1]);
+    h.undo();
+    expect(h.rows().map((r) => r.id)).toEqual([0, 1]);
+    expect(h.flag()).toBe(false);
+  });
+});

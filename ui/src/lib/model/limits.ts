@@ -28,13 +28,17 @@ export function keySpan(s: Span): number {
   return Math.max(0, (effectiveStop(s.duration, s.stopCrop) - s.startCrop) * s.repeatCount);
 }
 
-/** The nearest time at which a key or envelope point of s may lie. */
+/** Times travel as 32-bit floats: a greater time could not be written. */
+export const TIME_MAX = 3.4028234663852886e38;
+
+/** The nearest time at which a key or envelope point of s may lie (0 for a time that is not a number). */
 export function clampKeyTime(s: Span, t: number): number {
-  return clamp(t, 0, keySpan(s));
+  if (Number.isNaN(t)) return 0;
+  return clamp(t, 0, Math.min(keySpan(s), TIME_MAX));
 }
 
 export function keyTimeFits(s: Span, t: number): boolean {
-  return t >= 0 && t <= keySpan(s);
+  return t >= 0 && t <= Math.min(keySpan(s), TIME_MAX);
 }
 
 /** The nearest allowed speed; undefined for a value that is not a number. */

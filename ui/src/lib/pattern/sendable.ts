@@ -3,7 +3,8 @@
 // sent; the caller tells the user instead.
 import type { Pattern } from './record';
 
-const finite = (v: unknown): boolean => typeof v === 'number' && Number.isFinite(v);
+// Numbers travel as 32-bit floats: they must stay finite there too.
+const finite = (v: unknown): boolean => typeof v === 'number' && Number.isFinite(Math.fround(v));
 const byte = (v: unknown): boolean => Number.isInteger(v) && (v as number) >= 0 && (v as number) <= 255;
 const signedByte = (v: unknown): boolean => Number.isInteger(v) && (v as number) >= -128 && (v as number) <= 127;
 

@@ -54,10 +54,11 @@ export function timingCommands(
     moveSamples: {
       forward: flagged(env, (samples, ids: string[], timeShift: number, trackShift: number) => {
         const rows = env.rows();
+        const shift = Number.isFinite(timeShift) ? timeShift : 0; // a place must stay a number
         const before: Placement[] = [];
         for (const s of samples.filter((x) => ids.includes(x.id))) {
           before.push({ id: s.id, origin: s.origin, track: s.track });
-          s.origin += timeShift;
+          s.origin += shift;
           s.track = shiftedTrack(rows, s.track, trackShift);
         }
         return [ids, timeShift, trackShift, before];
@@ -119,7 +120,7 @@ export function timingCommands(
         const s = find(samples, id);
         if (!s) return [id, side, undefined, undefined, undefined, undefined];
         const before = [id, side, side === 'end' ? s.stopCrop : s.startCrop, s.origin, s.keys.map(copyKey), s.waypoints.map(copyWaypoint)];
-        if (typeof origin === 'number' && !Number.isNaN(origin)) s.origin = origin;
+        if (Number.isFinite(origin)) s.origin = origin;
         if (side === 'end') cropEnd(s, value);
         else cropStart(s, value);
         return before;

@@ -1,5 +1,6 @@
 // The commands of the `tracks` store, each with its forward and reverse step.
 import type { Draft } from 'immer';
+import { clampVolume } from '$lib/model/limits';
 import { paletteAt } from '$lib/model/palette';
 import type { TrackRow } from '$lib/model/types';
 import type { CommandDefinition } from '$lib/store/tracker';
@@ -46,7 +47,7 @@ export function trackCommands(env: CommandEnv): Record<TrackCommand, Command> {
         const id = nextRowId(rowIds(rows), greatestId(rows) + 1);
         // Every row id a file can carry is taken: refused.
         if (id === undefined) return { state: rows, args: [old, false] };
-        rows[rows.length - 1].shallow = false;
+        if (rows.length > 0) rows[rows.length - 1].shallow = false;
         rows.push(newRow(id, paletteAt(env.palette, id + 1), true));
         env.setFlag(true);
         return { state: rows, args: [old, true] };
@@ -60,15 +61,19 @@ export function trackCommands(env: CommandEnv): Record<TrackCommand, Command> {
       },
     },
     removeTrack: {
-      forward: flagged(env, (rows, id: number) => {
+      // The last remaining row stays: without rows nothing could be dropped or added again.
+      forward(rows: Rows, id: number) {
+        const old = env.getFlag();
         const at = rows.findIndex((r) => r.id === id);
-        if (at < 0) return [undefined, -1];
-        const removed = copyRow(rows[at]);
-        rows.splice(at, 1);
-        return [removed, at];
-      }),
+        if (at >= 0 && rows.length === 1) return { state: rows, args: [undefined, -1, old, false] };
+        const removed = at < 0 ? undefined : copyRow(rows[at]);
+        if (at >= 0) rows.splice(at, 1);
+        env.setFlag(true);
+        return { state: rows, args: [removed, at, old, true] };
+      },
       // The row goes back where it was, unless its id has meanwhile been taken.
-      reverse(rows: Rows, removed: TrackRow | undefined, at: number, old: boolean) {
+      reverse(rows: Rows, removed: TrackRow | undefined, at: number, old: boolean, done: boolean) {
+        if (!done) return rows;
         if (removed && !find(rows, removed.id)) rows.splice(Math.min(at, rows.length), 0, copyRow(removed));
         env.setFlag(old);
         return rows;
@@ -78,7 +83,8 @@ export function trackCommands(env: CommandEnv): Record<TrackCommand, Command> {
       forward: flagged(env, (rows, id: number, volume: number) => {
         const row = find(rows, id);
         const before = row?.volume;
-        if (row) row.volume = volume;
+        // A volume that is not a number leaves the row as it is.
+        if (row && Number.isFinite(volume)) row.volume = clampVolume(volume);
         return [id, before];
       }),
       reverse(rows: Rows, id: number, before: number | undefined, old: boolean) {

@@ -115,7 +115,7 @@ describe('every saved pattern reopens', () => {
         const saved = buildPattern(h.rows(), h.samples(), 'a.opn', false, basePalette);
         const played = buildPattern(h.rows(), h.samples(), undefined, true, basePalette);
         const problem = unsendable(saved) ?? unsendable(played) ?? loaderRefusal(saved, (i) => catalogue[i]);
-        if (problem) expect.fail(`seed ${seed}, step ${n}: ${problem}`);, step ${n}: ${problem}`); }
+        if (problem) expect.fail(`seed ${seed}, step ${n}: ${problem}`);
       }
     }
   });

@@ -30,7 +30,10 @@ export function interpolatedVolumes(keys: readonly SampleKey[], t: number): Actu
   const prev = sorted.filter((k) => k.timestamp < t).pop();
   if (prev && next) {
     const f = (t - prev.timestamp) / (next.timestamp - prev.timestamp);
-    return prev.volumes.map((p, i) => ({ index: p.index, volume: p.volume + (next.volumes[i].volume - p.volume) * f }));
+    return prev.volumes.map((p) => {
+      const q = next.volumes.find((v) => v.index === p.index)?.volume ?? p.volume;
+      return { index: p.index, volume: p.volume + (q - p.volume) * f };
+    });
   }
   const only = prev ?? next;
   return only ? only.volumes.map((v) => ({ ...v })) : uniformVolumes(0);

@@ -45,7 +45,7 @@ describe('toasts', () => {
     expect(get(toasts).map((t) => t.id)).toEqual([kept]);
   });
 
-  it('gives 21-character ids from 0-9, a-z, A-Z, "-" and "_", in that order', () => {
+  it('gives 21-character ids from 0-9, a-z, A-Z, "_" and "-", in that order (the ids of the document)', () => {
     const ids = new Set(Array.from({ length: 200 }, () => toasts.warning('x')));
     expect(ids.size).toBe(200);
     for (const id of ids) expect(id).toMatch(/^[0-9a-zA-Z_-]{21}$/);
@@ -62,6 +62,6 @@ describe('toasts', () => {
       expect(id).toBe(id[0].repeat(21));
       alphabet += id[0];
     }
-    expect(alphabet).toBe('0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ-_');
+    expect(alphabet).toBe('0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_-');
   });
 });

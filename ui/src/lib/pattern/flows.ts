@@ -7,7 +7,7 @@ import type { EditingState } from '$lib/editing/state';
 import type { SampleInfos, TimelineSample, TrackRow } from '$lib/model/types';
 import { readStore, type Readable } from '$lib/store/contract';
 import type { TrackerAction } from '$lib/store/tracker';
-import type { Toasts } from '$lib/toasts/store';
+import type { Toasts } from '$lib/shell/toasts';
 import { buildPattern } from './build';
 import type { FileName, Pattern } from './record';
 import { unsendable } from './sendable';

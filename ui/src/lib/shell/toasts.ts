@@ -1,7 +1,7 @@
 // Short messages to the user. Each toast lives for its timeout and is then removed; nothing
 // else removes one, and several can be shown at once, oldest first.
-import { customAlphabet } from 'nanoid';
 import { writable, type Readable } from 'svelte/store';
+import { newId } from '$lib/model/ids';
 
 export enum ToastType {
   Warning = 0,
@@ -19,8 +19,6 @@ export interface ToastMessage {
 
 export const TOAST_TIMEOUT = 3000;
 
-const newId = customAlphabet('0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ-_', 21);
-
 export interface Toasts extends Readable<ToastMessage[]> {
   /** Shows a warning; gives back its id. */
   warning(message: unknown, timeout?: number): string;
@@ -28,11 +26,12 @@ export interface Toasts extends Readable<ToastMessage[]> {
   success(message: unknown, timeout?: number): string;
 }
 
-function createToasts(): Toasts {
+/** A toast list of its own (tests); the program uses `toasts`. */
+export function createToasts(makeId: () => string = newId): Toasts {
   const { subscribe, update } = writable<ToastMessage[]>([]);
 
   function add(type: ToastType, message: unknown, timeout: number): string {
-    const id = newId();
+    const id = makeId();
     update((list) => [...list, { id, type, message, timeout }]);
     setTimeout(() => update((list) => list.filter((t) => t.id !== id)), timeout);
     return id;

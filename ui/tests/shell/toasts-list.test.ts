@@ -1,6 +1,7 @@
 import { get } from 'svelte/store';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { createToasts, toastText, ToastType } from '$lib/toasts/store';
+import { createToasts, ToastType } from '$lib/shell/toasts';
+import { displayText as toastText } from '$lib/shell/text';
 
 beforeEach(() => vi.useFakeTimers());
 afterEach(() => vi.useRealTimers());

@@ -1,0 +1,194 @@
+// Command exchange with the board: sending with resends, and the receiving
+// thread's dispatch of answers, status frames and error frames.
+#include <ios>
+
+#include "core/device_type.hpp"
+#include "core/log.hpp"
+#include "protocol/frames.hpp"
+#include "sequencer/sequencer.hpp"
+
+namespace orv {
+namespace {
+
+namespace p = protocol;
+constexpr const char* kTag = "Sequencer";
+LoggerStandalone log(LogLevel level) { return logLine(level, kTag); }
+
+constexpr int kMaxSends = 10;
+constexpr std::uint8_t kSlotNone = 0xFF;     // the board had no free slot
+constexpr std::uint8_t kSlotRefused = 0xFE;  // the board refused the play message
+
+}  // namespace
+
+int Sequencer::sendCommand(const std::uint8_t* frame, std::size_t length) {
+  {
+    std::lock_guard lock(stateMutex_);
+    if (connectionState_ == ORV_CONNECTION_DISCONNECTED || connectionState_ == ORV_CONNECTION_DISCONNECTING)
+      return ORV_ERROR_NO_DEVICE_CONNECTED;
+  }
+  {
+    std::lock_guard lock(exchangeMutex_);
+    awaiting_ = true;
+    expectedAnswer_ = frame[0] | p::kAnswerBit;
+  }
+  log(LogLevel::Trace) << "Send command " << std::hex << int(frame[0]) << std::dec
+                       << " - Time: " << secondsSinceConnection();
+  const auto sendFailed = [this] {
+    log(LogLevel::Error) << "Could not send command to Orvantis. Initiate disconnection.";
+    requestDisconnection();
+    return ORV_ERROR_DEVICE_NOT_REACHABLE;
+  };
+  if (activeLink_->send(frame, length) < 0) return sendFailed();
+  for (int sends = 1;; ++sends) {
+    // Waits until the receiving thread clears the flag or more than a second passed.
+    const auto deadline = Clock::now() + std::chrono::seconds(1) + std::chrono::microseconds(1);
+    {
+      std::unique_lock lock(exchangeMutex_);
+      if (exchangeChanged_.wait_until(lock, deadline, [this] { return !awaiting_; })) {
+        lastAnswerTime_ = Clock::now().time_since_epoch().count();
+        return ORV_NO_ERROR;
+      }
+    }
+    if (sends == kMaxSends) break;
+    log(LogLevel::Debug) << "No answer from Orvantis, retry sending command.";
+    if (activeLink_->send(frame, length) < 0) return sendFailed();
+  }
+  log(LogLevel::Error) << "Orvantis is not answering, initiate disconnection.";
+  {
+    std::lock_guard lock(exchangeMutex_);
+    awaiting_ = false;
+  }
+  requestDisconnection();
+  return ORV_ERROR_DEVICE_NOT_REACHABLE;
+}
+
+int Sequencer::sendPlay(p::play::Buffer& message) {
+  p::setCrc(message.data(), message.size());
+  if (const int result = sendCommand(message.data(), message.size()); result < 0) return result;
+  std::uint8_t slot;
+  {
+    std::lock_guard lock(exchangeMutex_);
+    slot = slotByte_;
+  }
+  if (slot == kSlotNone) return ORV_ERROR_NO_AVAILABLE_SLOT;
+  if (slot == kSlotRefused) return ORV_ERROR_INVALID_PARAMETER;
+  if (slot >= p::kSlotCount) {
+    // A slot the board does not have must never reach the slot tables.
+    log(LogLevel::Error) << "Orvantis answered an invalid slot number: " << int(slot);
+    return ORV_ERROR_INVALID_MESSAGE;
+  }
+  return slot;
+}
+
+int Sequencer::sendStopSlot(std::uint8_t slot, float fadeSeconds) {
+  std::array<std::uint8_t, p::kStopSlotLength> frame{};
+  p::encodeStopSlot(frame, slot, fadeSeconds);
+  log(LogLevel::Trace) << "Stop command requested on slot " << int(slot);
+  return sendCommand(frame.data(), frame.size());
+}
+
+int Sequencer::sendMuteMask(std::uint32_t mask) {
+  std::array<std::uint8_t, p::kSetMuteLength> frame{};
+  p::encodeSetMute(frame, mask);
+  log(LogLevel::Trace) << "Set mute status " << std::hex << mask;
+  return sendCommand(frame.data(), frame.size());
+}
+
+void Sequencer::dispatchAnswer(const std::uint8_t* frame) {
+  const std::uint8_t code = frame[0];
+  std::uint8_t expected;
+  bool awaited;
+  {
+    std::lock_guard lock(exchangeMutex_);
+    expected = expectedAnswer_;
+    awaited = awaiting_ && code == expectedAnswer_;
+  }
+  if (!awaited) return dispatchUnawaited(frame);
+  switch (code) {
+    case 0x81:
+    case 0x82: {
+      std::lock_guard lock(exchangeMutex_);
+      slotByte_ = frame[3];
+    }
+      updateBoardStatus(frame + 4);
+      break;
+    case 0x83: case 0x84: case 0x85: case 0x86: case 0x87:
+      updateBoardStatus(frame + 3);
+      break;
+    case 0x88: {
+      std::lock_guard lock(stateMutex_);
+      serialNumber_ = p::decodeWord(frame);
+      break;
+    }
+    case 0x89: {
+      std::string version = p::decodeVersionText(frame);
+      std::lock_guard lock(stateMutex_);
+      version_ = std::move(version);
+      break;
+    }
+    case 0x8A: {
+      std::lock_guard lock(stateMutex_);
+      deviceType_ = deviceTypeFromCode(p::decodeWord(frame));
+      break;
+    }
+    case 0x8B: break;
+    default:
+      log(LogLevel::Error) << "Answer to command '" << static_cast<char>(expected) << "' is not handled. Please report.";
+  }
+  {
+    std::lock_guard lock(exchangeMutex_);
+    awaiting_ = false;
+  }
+  exchangeChanged_.notify_all();
+}
+
+void Sequencer::dispatchUnawaited(const std::uint8_t* frame) {
+  if (frame[0] == p::kStatusCode) return updateBoardStatus(frame + 3);
+  if (frame[0] != p::kErrorCode) {
+    log(LogLevel::Error) << "Unknown answer received from Orvantis.";
+    return;
+  }
+  log(LogLevel::Error) << "Orvantis was not able to process the last command.";
+  switch (static_cast<p::DeviceError>(frame[3])) {
+    case p::DeviceError::InvalidParameters: {
+      log(LogLevel::Error) << "The received message had invalid parameters.";
+      bool refusedPlay = false;
+      {
+        std::lock_guard lock(exchangeMutex_);
+        if (expectedAnswer_ == (static_cast<std::uint8_t>(p::CommandId::PlaySample) | p::kAnswerBit)) {
+          slotByte_ = kSlotRefused;
+          awaiting_ = false;
+          refusedPlay = true;
+        }
+      }
+      if (refusedPlay) exchangeChanged_.notify_all();
+      break;
+    }
+    case p::DeviceError::InvalidSyncWord: log(LogLevel::Error) << "The received message had an invalid sync word."; break;
+    case p::DeviceError::InvalidCommandId: log(LogLevel::Error) << "The received message had an invalid command ID."; break;
+    case p::DeviceError::InvalidCrc: log(LogLevel::Error) << "The received message had an invalid CRC."; break;
+    default: log(LogLevel::Error) << "The received message had an error which code is unknown.";
+  }
+}
+
+void Sequencer::updateBoardStatus(const std::uint8_t* fiveBytes) {
+  const p::BoardStatus status = p::decodeBoardStatus(fiveBytes);
+  {
+    std::lock_guard lock(exchangeMutex_);
+    boardReservedMask_ = status.reserved;
+    boardMutedMask_ = status.muted;
+  }
+  log(LogLevel::Trace) << "   Board reserved " << std::hex << status.reserved;
+  log(LogLevel::Trace) << "   Board muted " << std::hex << status.muted;
+  noteBoardEvent();
+}
+
+void Sequencer::noteBoardEvent() {
+  {
+    std::lock_guard lock(stateMutex_);
+    ++boardEvents_;
+  }
+  wake_.notify_all();
+}
+
+}  // namespace orv

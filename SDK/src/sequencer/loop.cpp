@@ -1,0 +1,141 @@
+// The sequencing thread and the receiving thread.
+#include <ios>
+
+#include "core/errors.hpp"
+#include "core/log.hpp"
+#include "sequencer/sequencer.hpp"
+#include "sequencer/thread_owner.hpp"
+
+namespace orv {
+namespace {
+
+using protocol::CommandId;
+constexpr const char* kTag = "Sequencer";
+LoggerStandalone log(LogLevel level) { return logLine(level, kTag); }
+
+}  // namespace
+
+void Sequencer::sequencingLoop() {
+  IMessenger* link;
+  {
+    std::lock_guard lock(stateMutex_);
+    link = activeLink_;
+  }
+  receivingThread_ = std::thread([this, link] {
+    setThreadOwner(this);
+    receiveLoop(link);
+  });
+  if (!firstQueries()) return tearDown(true);
+  std::uint32_t serial;
+  {
+    std::lock_guard lock(stateMutex_);
+    connectionState_ = ORV_CONNECTION_CONNECTED;
+    serial = serialNumber_;
+  }
+  notifyConnection(ORV_CONNECTION_CONNECTED, ORV_NO_ERROR, serial, true);
+  log(LogLevel::Trace) << "Start sequencing loop.";
+  runTurns();
+  tearDown(false);
+}
+
+bool Sequencer::firstQueries() {
+  for (CommandId id : {CommandId::GetSerialNumber, CommandId::GetVersion, CommandId::GetType}) {
+    const auto frame = protocol::shortCommand(id);
+    if (sendCommand(frame.data(), frame.size()) < 0) return false;
+  }
+  return true;
+}
+
+void Sequencer::runTurns() {
+  for (;;) {
+    releaseFreedSlots();
+    checkMuteMask();
+    processResumeAll();
+    processPauseAll();
+    processStopAll();
+    processStopList();
+    processPlayList();
+    updatePlayingEffects();
+    keepAlive();
+    {
+      std::lock_guard lock(stateMutex_);
+      if (disconnectRequested_) return;
+    }
+    waitForWork();
+  }
+}
+
+// Sleeps until a turn has something to do: a request, a board status, a
+// disconnection, or the keep-alive falling due.
+void Sequencer::waitForWork() {
+  bool boardDiffers;
+  {
+    std::lock_guard lock(exchangeMutex_);
+    boardDiffers = boardMutedMask_ != desiredMuteMask_ || boardReservedMask_ != registeredMask_;
+  }
+  const auto keepAliveDue =
+      Clock::time_point(Clock::duration(lastAnswerTime_.load())) + std::chrono::seconds(1) + std::chrono::milliseconds(1);
+  std::unique_lock lock(stateMutex_);
+  const auto pending = [&] {
+    const bool request = stopAllRequested_ || resumeAllRequested_ || pauseAllRequested_;
+    return disconnectRequested_ || request || !stopList_.empty() || boardEvents_ != boardEventsSeen_ ||
+           (boardDiffers && !request);
+  };
+  wake_.wait_until(lock, keepAliveDue, pending);
+  boardEventsSeen_ = boardEvents_;
+}
+
+void Sequencer::tearDown(bool afterFailedQueries) {
+  if (!afterFailedQueries) log(LogLevel::Trace) << "Disconnection initiated: start releasing resources.";
+  if (receivingThread_.joinable()) receivingThread_.join();
+  IMessenger* link;
+  {
+    std::lock_guard lock(stateMutex_);
+    link = activeLink_;
+  }
+  int error = ORV_NO_ERROR;
+  if (link->disconnect() != ORV_NO_ERROR) {
+    log(LogLevel::Error) << (afterFailedQueries ? "Unwanted disconnection detected during connection process: "
+                                                : "Unwanted disconnection detected: ")
+                         << errorText(ORV_ERROR_DEVICE_NOT_REACHABLE);
+    error = ORV_ERROR_DEVICE_NOT_REACHABLE;
+  }
+  if (afterFailedQueries) error = ORV_ERROR_INITIALIZATION_INTERRUPTED;
+  std::uint32_t serial;
+  {
+    std::lock_guard lock(stateMutex_);
+    serial = serialNumber_;
+  }
+  resetAfterDisconnection();
+  {
+    std::lock_guard lock(stateMutex_);
+    connectionState_ = ORV_CONNECTION_DISCONNECTED;
+  }
+  notifyConnection(ORV_CONNECTION_DISCONNECTED, error, serial, afterFailedQueries);
+}
+
+void Sequencer::receiveLoop(IMessenger* link) {
+  for (;;) {
+    {
+      std::lock_guard lock(stateMutex_);
+      if (disconnectRequested_) break;
+    }
+    const int result = link->receive();
+    if (result == ORV_ERROR_NO_DEVICE_CONNECTED || result == ORV_ERROR_DEVICE_NOT_REACHABLE) {
+      requestDisconnection();
+      break;
+    }
+    if (result <= 0) continue;  // each receive waits a bounded time for a frame
+    const std::uint8_t* frame = link->receivedFrame();
+    log(LogLevel::Trace) << "Message received: " << std::hex << int(frame[0]) << std::dec
+                         << " - Time: " << secondsSinceConnection();
+    dispatchAnswer(frame);
+  }
+  {
+    std::lock_guard lock(exchangeMutex_);
+    awaiting_ = false;
+  }
+  exchangeChanged_.notify_all();
+}
+
+}  // namespace orv

@@ -1,0 +1,230 @@
+// Construction, teardown, device data and patterns.
+#include "sequencer/sequencer.hpp"
+
+#include <algorithm>
+#include <csignal>
+
+#include "core/device_type.hpp"
+#include "core/errors.hpp"
+#include "core/log.hpp"
+#include "pattern/pattern.hpp"
+#include "sequencer/sequence.hpp"
+#include "sequencer/thread_owner.hpp"
+
+namespace orv {
+namespace {
+
+constexpr const char* kTag = "Sequencer";
+LoggerStandalone log(LogLevel level) { return logLine(level, kTag); }
+
+// Writing to a closed socket must report an error, never end the process.
+void ignoreSigpipe() {
+  struct sigaction current {};
+  if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, nullptr);
+  }
+}
+
+// A thread cannot join itself: the caller's own thread is left to end by itself.
+bool joinUnlessOwn(std::thread& thread) {
+  if (!thread.joinable()) return false;
+  if (thread.get_id() == std::this_thread::get_id()) {
+    thread.detach();
+    return false;
+  }
+  thread.join();
+  return true;
+}
+
+}  // namespace
+
+Sequencer::Sequencer(LinkFactory links) : links_(std::move(links)) {
+  newList_.reserve(20);
+  playingList_.reserve(30);
+  ignoreSigpipe();
+  setLogThreshold(7);
+  openLogFile();
+  log(LogLevel::Trace) << "Sequencer initialized.";
+}
+
+Sequencer::~Sequencer() {
+  shutdown();
+  std::unique_ptr<IMessenger> link;
+  {
+    std::lock_guard lock(stateMutex_);
+    patterns_.clear();
+    effects_.clear();
+    link = std::move(link_);
+  }
+  if (link) {
+    if (link->isConnected())
+      log(LogLevel::Debug) << "Device is still connected when destructor is called. Thread might have not finish properly.";
+    link.reset();
+  }
+  {
+    std::lock_guard lock(stateMutex_);
+    deviceTable_.clear();
+    scannedDevices_.clear();
+    scannedTexts_.clear();
+  }
+  log(LogLevel::Trace) << "Sequencer destroyed.";
+  closeLogFile();
+}
+
+void Sequencer::shutdown() {
+  {
+    std::lock_guard lock(routineMutex_);
+    if (shutDown_) return;
+    shutDown_ = true;
+  }
+  {
+    std::lock_guard lock(stateMutex_);
+    shuttingDown_ = true;
+    disconnectRequested_ = true;
+    connectionState_ = ORV_CONNECTION_DISCONNECTING;
+  }
+  wake_.notify_all();
+  std::thread routine;
+  {
+    std::lock_guard lock(routineMutex_);
+    routine.swap(routineThread_);
+  }
+  if (joinUnlessOwn(routine)) log(LogLevel::Trace) << "Async thread joined.";
+  std::thread sequencing;
+  {
+    std::lock_guard lock(routineMutex_);
+    sequencing.swap(sequencingThread_);
+  }
+  if (joinUnlessOwn(sequencing)) log(LogLevel::Trace) << "Sequencer's thread joined.";
+}
+
+bool Sequencer::isOwnThread() const { return threadOwner() == this; }
+
+int Sequencer::scanStatus() {
+  std::lock_guard lock(stateMutex_);
+  return scanStatus_;
+}
+
+int Sequencer::connectionStatus() {
+  std::lock_guard lock(stateMutex_);
+  return connectionState_;
+}
+
+const orv_device_info_t* Sequencer::firstScannedDevice() {
+  log(LogLevel::Info) << "Command: getFirstScannedDevice";
+  const char* refusal = nullptr;
+  const orv_device_info_t* first = nullptr;
+  {
+    std::lock_guard lock(stateMutex_);
+    if (scanStatus_ != ORV_SCAN_FINISHED)
+      refusal = "Cannot get scanned devices: scanning ongoing.";
+    else if (scannedDevices_.empty())
+      refusal = "Cannot get scanned devices: no Orvantis device found.";
+    else
+      first = &scannedDevices_.front();
+  }
+  if (refusal) log(LogLevel::Warning) << refusal;
+  return first;
+}
+
+std::uint32_t Sequencer::serialNumber() {
+  log(LogLevel::Info) << "Command: getOrvantisSerialNumber";
+  std::lock_guard lock(stateMutex_);
+  return serialNumber_;
+}
+
+std::string Sequencer::versionText() {
+  log(LogLevel::Info) << "Command: getOrvantisVersion";
+  std::lock_guard lock(stateMutex_);
+  return version_;
+}
+
+std::int32_t Sequencer::deviceType() {
+  log(LogLevel::Info) << "Command: getOrvantisType";
+  std::lock_guard lock(stateMutex_);
+  return deviceTypeFromCode(deviceType_);
+}
+
+std::int32_t Sequencer::intensityBoost() {
+  log(LogLevel::Info) << "Command: getIntensityBoostPercent";
+  std::lock_guard lock(stateMutex_);
+  return boost_;
+}
+
+void Sequencer::setIntensityBoost(std::int32_t boost) {
+  log(LogLevel::Info) << "Command: setIntensityBoostPercent to " << boost;
+  std::lock_guard lock(stateMutex_);
+  boost_ = std::clamp(boost, 0, 100);
+}
+
+void Sequencer::setConnectionCallback(orv_connection_callback_t callback, void* userData) {
+  log(LogLevel::Info) << "Command: setConnectionCallback (" << reinterpret_cast<void*>(callback) << ")";
+  std::lock_guard lock(stateMutex_);
+  callback_ = callback;
+  userData_ = userData;
+}
+
+void Sequencer::noteSdkVersionRead() { log(LogLevel::Info) << "Command: getSDKVersion"; }
+
+int Sequencer::loadPatternFromJSON(const char* text) {
+  const std::string_view json = text ? text : "";
+  log(LogLevel::Info) << "Command: loadPatternFromJSON ## " << json;
+  std::shared_ptr<Pattern> pattern;
+  if (const int code = makePattern(json, pattern); code != 0) {
+    log(LogLevel::Error) << "Unable to load json pattern: " << errorText(code);
+    return code;
+  }
+  int id;
+  {
+    std::lock_guard lock(stateMutex_);
+    id = nextPatternId_++;
+    patterns_[id] = std::move(pattern);
+  }
+  log(LogLevel::Info) << "Pattern loaded. Assigned to ID: " << id;
+  return id;
+}
+
+int Sequencer::findPattern(int patternId) {
+  std::lock_guard lock(stateMutex_);
+  return patterns_.count(patternId) ? 0 : ORV_ERROR_INVALID_PARAMETER;
+}
+
+int Sequencer::unloadPattern(int patternId) {
+  log(LogLevel::Info) << "Command: unloadPattern of ID: " << patternId;
+  {
+    std::lock_guard lock(stateMutex_);
+    if (patterns_.erase(patternId)) return ORV_NO_ERROR;
+  }
+  log(LogLevel::Error) << "Unable to unload pattern (ID: " << patternId << "): " << errorText(ORV_ERROR_INVALID_PARAMETER);
+  return ORV_ERROR_INVALID_PARAMETER;
+}
+
+int Sequencer::effectState(int effectId) {
+  log(LogLevel::Info) << "Command: effectState(" << effectId << ")";
+  {
+    std::lock_guard lock(stateMutex_);
+    if (auto it = effects_.find(effectId); it != effects_.end()) return it->second->state();
+  }
+  log(LogLevel::Error) << "Could not get effect state: Effect ID " << effectId << " not found.";
+  return ORV_EFFECT_FINISHED;
+}
+
+std::uint32_t Sequencer::boardReservedMask() {
+  std::lock_guard lock(exchangeMutex_);
+  return boardReservedMask_;
+}
+
+std::uint32_t Sequencer::boardMutedMask() {
+  std::lock_guard lock(exchangeMutex_);
+  return boardMutedMask_;
+}
+
+std::uint32_t Sequencer::desiredMuteMask() {
+  std::lock_guard lock(exchangeMutex_);
+  return desiredMuteMask_;
+}
+
+}  // namespace orv

@@ -3,6 +3,7 @@
 #include "orv_sdk.h"
 #include "qs/settings.hpp"
 #include "sdk/errors.hpp"
+#include "sdk/playback_clock.hpp"
 #include "shell/app.hpp"
 #include "shell/dirs.hpp"
 #include "shell/fatal.hpp"
@@ -74,6 +75,7 @@ Result<std::shared_ptr<SdkState>> create_sdk_state(App& app, const std::filesyst
 }
 
 Result<void> sdk_setup(App& app) {
+  app.manage_new<PlaybackTask>();
   auto state = create_sdk_state(app, sdk_log_path());
   if (!state) return unexpected(state.error());
   if (app.try_state<SdkState>() != nullptr) return {};  // the new instance is freed as `state` goes

@@ -30,7 +30,7 @@ async function setUnsaved(app, value) {
 async function windowGone(app) {
   return until(async () => {
     try {
-      x11Window('Studio');
+      x11Window('Studio.*');
       return false;
     } catch {
       return true;
@@ -48,10 +48,10 @@ test('maximize, unmaximize and check_size, with "resized" reaching the page', as
     assert.deepEqual(await app.invoke('plugin:window|maximize'), { ok: null });
     assert.ok(await until(async () => (await app.invoke('plugin:window|check_size')).ok === 'Maximized'));
     assert.ok(await until(async () => (await app.driver.executeScript('return window.resizedCount')) > 0));
-    assert.ok(x11Window('Studio').width > 1250);
+    assert.ok(x11Window('Studio.*').width > 1250);
     await app.invoke('plugin:window|unmaximize');
     assert.ok(await until(async () => (await app.invoke('plugin:window|check_size')).ok === 'Default'));
-    assert.ok(await until(() => x11Window('Studio').width === 1250));
+    assert.ok(await until(() => x11Window('Studio.*').width === 1250));
   } finally {
     await app.stop();
   }
@@ -60,13 +60,13 @@ test('maximize, unmaximize and check_size, with "resized" reaching the page', as
 test('the window cannot be made smaller than 1250 by 600', async () => {
   const app = await startApp();
   try {
-    const { id } = x11Window('Studio');
+    const { id } = x11Window('Studio.*');
     execFileSync('xdotool', ['windowsize', id, '800', '400']);
     await sleep(300);
-    const win = x11Window('Studio');
+    const win = x11Window('Studio.*');
     assert.ok(win.width >= 1250 && win.height >= 600, `${win.width}x${win.height}`);
     execFileSync('xdotool', ['windowsize', id, '1400', '700']);
-    assert.ok(await until(() => x11Window('Studio').width === 1400));
+    assert.ok(await until(() => x11Window('Studio.*').width === 1400));
   } finally {
     await app.stop();
   }
@@ -90,7 +90,7 @@ test('close with unsaved changes asks "Exit"; Cancel keeps the window, OK closes
     app.answer('cancel');
     assert.deepEqual(await app.invoke('plugin:window|close'), { ok: null });
     assert.deepEqual(app.asked(), [EXIT]);
-    x11Window('Studio');  // still there
+    x11Window('Studio.*');  // still there
     app.answer('ok');
     await app.invoke('plugin:window|close').catch(() => {});
     assert.ok(await windowGone(app));
@@ -105,13 +105,13 @@ test('a close by the window manager (Alt+F4) with unsaved changes asks the same 
   try {
     await setUnsaved(app, true);
     app.answer('cancel');
-    const { id } = x11Window('Studio');
+    const { id } = x11Window('Studio.*');
     execFileSync('xdotool', ['windowactivate', '--sync', id]);
     execFileSync('xdotool', ['key', 'alt+F4']);
     assert.ok(await until(() => app.asked().length === 1));
     assert.deepEqual(app.asked(), [EXIT]);
     await sleep(200);
-    x11Window('Studio');  // Cancel kept it open
+    x11Window('Studio.*');  // Cancel kept it open
     await setUnsaved(app, false);
     execFileSync('xdotool', ['key', 'alt+F4']);
     assert.ok(await windowGone(app));

@@ -34,8 +34,9 @@ bool ownsBlueZ(GDBusConnection* bus) {
 }  // namespace
 
 std::string sessionBusAddress() {
+  const char* marked = std::getenv("ORV_PRIVATE_BUS");
   const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-  return address ? address : "";
+  return marked && std::string(marked) == "1" && address ? address : "";
 }
 
 std::unique_ptr<MockBlueZ> MockBlueZ::start(std::string& whyNot) {

@@ -10,7 +10,8 @@ typedef struct _GVariant GVariant;
 
 namespace orv::test {
 
-// The private session bus, or empty when the test does not run on one.
+// The private session bus that private_bus.sh set up, or empty when the
+// test does not run on one (a desktop's own session bus is never used).
 std::string sessionBusAddress();
 
 class MockBlueZ {

@@ -1,15 +1,23 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { fireEvent, render, screen } from '@testing-library/svelte';
+import { tick } from 'svelte';
 import { get } from 'svelte/store';
 import App from '../src/App.svelte';
 import { setTransport } from '$lib/bridge';
+import { currentUser } from '$lib/account/user';
+import { push } from '$lib/shell/router';
 import { contextMenu, rootFontSize } from '$lib/shell/stores';
-import { installFakeBridge } from './fake-bridge';
+import { toasts } from '$lib/shell/toasts';
+import { installFakeBridge, Refusal, type Handler } from './fake-bridge';
 import { resizeElement } from './dom-fakes';
+
+const USB_WARNING = 'Error writing udev rules. You will not be able to use USB';
+const flush = () => new Promise((resolve) => setTimeout(resolve, 0));
 
 afterEach(() => {
   setTransport(undefined);
   rootFontSize.set(16);
+  currentUser.set(null);
 });
 
 describe('App', () => {
@@ -54,5 +62,67 @@ describe('App', () => {
     contextMenu.set([{ items: [{ name: 'Delete' }] }]);
     await fireEvent.mouseDown(screen.getByTestId('app-header'));
     expect(get(contextMenu)).toEqual([]);
+  });
+});
+
+describe('App routes', () => {
+  it('goes to "/login/" at start whatever route the page was loaded with', async () => {
+    window.location.hash = '#/home/0';
+    currentUser.set({ uid: 'u', email: null });
+    render(App);
+    await tick();
+    expect(window.location.hash).toBe('#/login/');
+    expect(screen.getByTestId('login-page')).toBeInTheDocument();
+    expect(screen.queryByTestId('editor-page')).toBeNull();
+  });
+
+  it('keeps the main area empty on "/home/0" without a user, and opens the editor once one signs in', async () => {
+    render(App);
+    push('/home/0');
+    await tick();
+    expect(screen.getByTestId('app-main')).toBeEmptyDOMElement();
+    currentUser.set({ uid: 'u', email: 'ada@example.com' });
+    await tick();
+    expect(screen.getByTestId('editor-page')).toBeInTheDocument();
+    currentUser.set(null);
+    await tick();
+    expect(screen.getByTestId('app-main')).toBeEmptyDOMElement();
+    push('/anything');
+    await tick();
+    expect(screen.getByTestId('login-page')).toBeInTheDocument();
+  });
+
+  it('puts the title bar in the header and shows the context menu with the groups of the store', async () => {
+    render(App);
+    expect(screen.getByTestId('app-header')).toContainElement(screen.getByTestId('title-bar'));
+    contextMenu.set([{ items: [{ name: 'Delete', shortcut: 'Del' }] }]);
+    await fireEvent.contextMenu(screen.getByTestId('app-main'), { clientX: 5, clientY: 5 });
+    expect(screen.getByTestId('context-menu')).toHaveTextContent('Delete');
+  });
+});
+
+describe('App USB check', () => {
+  const usbWarnings = () => get(toasts).filter((t) => t.message === USB_WARNING).length;
+
+  it.each<[string, Handler]>([
+    ['answers false', () => false],
+    ['fails', () => {
+      throw new Refusal('no rules');
+    }],
+  ])('warns once when can_use_usb %s', async (_, handler) => {
+    const fake = installFakeBridge({ can_use_usb: handler });
+    const before = usbWarnings();
+    render(App);
+    await flush();
+    expect(fake.calls.filter((c) => c.name === 'can_use_usb')).toHaveLength(1);
+    expect(usbWarnings()).toBe(before + 1);
+  });
+
+  it('shows nothing when USB can be used', async () => {
+    installFakeBridge({ can_use_usb: () => true });
+    const before = get(toasts).length;
+    render(App);
+    await flush();
+    expect(get(toasts)).toHaveLength(before);
   });
 });

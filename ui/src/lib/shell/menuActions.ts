@@ -1,0 +1,33 @@
+// What the title bar's menu items do in the program: the pattern flows and the tracker of the
+// editing session, the About and licence panels, the account's log out and the back end's
+// window and support commands.
+import { invoke } from '$lib/bridge';
+import { logOut } from '$lib/account/user';
+import * as session from '$lib/session';
+import { readStore } from '$lib/store/contract';
+import { showAbout } from './about';
+import { overlayPanel } from './stores';
+import type { MenuActions } from './titleMenus';
+import { CLOSE, windowCommand } from './windowControls';
+
+function save(forceAsk: boolean): void {
+  void session.savePattern(readStore(session.tracks), readStore(session.samples), readStore(session.currentFile), forceAsk);
+}
+
+function report(work: Promise<unknown>, what: string): void {
+  work.catch((error: unknown) => console.warn(`${what} failed`, error));
+}
+
+export const menuActions: MenuActions = {
+  newFile: () => report(session.newFile(), 'New File'),
+  openFile: () => void session.openPattern(),
+  saveFile: () => save(false),
+  saveAs: () => save(true),
+  exit: () => windowCommand(CLOSE),
+  undo: () => readStore(session.currentTracker).undo(),
+  redo: () => readStore(session.currentTracker).redo(),
+  about: () => void showAbout(),
+  license: () => overlayPanel.set('License'),
+  logOut: () => report(logOut(), 'Log out'),
+  support: () => report(invoke('redirect_support'), 'Support'),
+};

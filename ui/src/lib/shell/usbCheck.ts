@@ -1,0 +1,16 @@
+// The start-up check of USB access: the back end answers whether it could set up the device
+// rules; a failed question counts as "no".
+import { invoke } from '$lib/bridge';
+import { toasts as programToasts, type Toasts } from './toasts';
+
+export const USB_WARNING = 'Error writing udev rules. You will not be able to use USB';
+
+export async function checkUsb(toasts: Pick<Toasts, 'warning'> = programToasts): Promise<void> {
+  let usable = false;
+  try {
+    usable = (await invoke<boolean>('can_use_usb')) === true;
+  } catch {
+    usable = false;
+  }
+  if (!usable) toasts.warning(USB_WARNING);
+}

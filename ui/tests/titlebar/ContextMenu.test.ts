@@ -1,0 +1,80 @@
+import { describe, expect, it, vi } from 'vitest';
+import { fireEvent, render, screen } from '@testing-library/svelte';
+import ContextMenu from '../../src/components/titlebar/ContextMenu.svelte';
+import type { MenuGroup } from '$lib/shell/menu';
+
+function groups() {
+  const copy = vi.fn();
+  const paste = vi.fn();
+  const menus: MenuGroup[] = [
+    { items: [{ name: 'Copy', shortcut: 'Ctrl+C', action: copy }, { name: 'Paste', shortcut: 'Ctrl+V', action: paste, possible: false }] },
+    { items: [{ name: 'Delete' }] },
+  ];
+  return { menus, copy, paste };
+}
+
+const menu = () => screen.queryByTestId('context-menu');
+
+describe('the context menu', () => {
+  it('opens at the pointer on a right click anywhere, withholding the click from the web view and from others', async () => {
+    const { menus } = groups();
+    render(ContextMenu, { menus });
+    const outer = vi.fn();
+    document.addEventListener('contextmenu', outer);
+    const target = document.createElement('div');
+    document.body.append(target);
+    const allowed = await fireEvent.contextMenu(target, { clientX: 120, clientY: 45 });
+    document.removeEventListener('contextmenu', outer);
+    target.remove();
+
+    expect(allowed).toBe(false);
+    expect(outer).not.toHaveBeenCalled();
+    const shown = menu()!;
+    expect(shown.style.left).toBe('120px');
+    expect(shown.style.top).toBe('45px');
+    expect(shown).toHaveClass('absolute', 'z-50', 'bg-dark', 'text-white');
+    expect(shown.querySelectorAll('ul')).toHaveLength(2);
+    expect(shown.querySelectorAll('hr')).toHaveLength(1);
+    const rows = screen.getAllByRole('menuitem');
+    expect(rows.map((r) => Array.from(r.children).map((c) => c.textContent))).toEqual([
+      ['Copy', 'Ctrl+C'],
+      ['Paste', 'Ctrl+V'],
+      ['Delete', ''],
+    ]);
+    expect(rows[1]).toHaveClass('text-[#767676]');
+  });
+
+  it('runs an enabled item and hides; a disabled item does nothing and stays open', async () => {
+    const { menus, copy, paste } = groups();
+    render(ContextMenu, { menus });
+    await fireEvent.contextMenu(document.body);
+    await fireEvent.click(screen.getByRole('menuitem', { name: /Paste/ }));
+    expect(paste).not.toHaveBeenCalled();
+    expect(menu()).not.toBeNull();
+    await fireEvent.click(screen.getByRole('menuitem', { name: /Copy/ }));
+    expect(copy).toHaveBeenCalledOnce();
+    expect(menu()).toBeNull();
+  });
+
+  it('hides on a press outside, moves on a right click elsewhere and hides on a right click inside', async () => {
+    const { menus } = groups();
+    render(ContextMenu, { menus });
+    await fireEvent.contextMenu(document.body, { clientX: 10, clientY: 10 });
+    await fireEvent.mouseDown(menu()!.querySelector('button')!);
+    expect(menu()).not.toBeNull();
+    await fireEvent.mouseDown(document.body);
+    expect(menu()).toBeNull();
+
+    // A right click elsewhere: the press hides the menu, the click shows it at the new place.
+    await fireEvent.contextMenu(document.body, { clientX: 10, clientY: 10 });
+    await fireEvent.mouseDown(document.body, { button: 2 });
+    await fireEvent.contextMenu(document.body, { clientX: 300, clientY: 200 });
+    expect(menu()!.style.left).toBe('300px');
+
+    // A right click inside: the press is inside, so the toggle hides it.
+    const inside = screen.getAllByRole('menuitem')[0];
+    await fireEvent.mouseDown(inside, { button: 2 });
+    await fireEvent.contextMenu(inside);
+    expect(menu()).toBeNull();
+  });
+});

@@ -1,0 +1,36 @@
+// The vest as the back end describes it, and the states of the connection.
+
+export enum DeviceType {
+  Unknown = 'Unknown',
+  Vest = 'Vest',
+}
+
+export type OutputType = 'AutoDetect' | 'Bluetooth' | 'Usb' | 'Wifi';
+
+/** Devices are told apart by `serialNumber` alone. */
+export interface DeviceInfo {
+  outputType: OutputType;
+  serialNumber: number;
+  deviceType: DeviceType | string;
+  deviceVersion: string;
+}
+
+/**
+ * The states the interface sets itself. The store also takes every "new_status" payload as
+ * it comes ("Disconnecting", "Reconnecting" among them); only Connected and Disconnected are
+ * ever compared.
+ */
+export enum ConnectionState {
+  Connected = 'Connected',
+  Connecting = 'Connecting',
+  Disconnected = 'Disconnected',
+  Disconnecting = 'Disconnecting',
+  Scanning = 'Scanning',
+}
+
+export type ConnectionStateValue = ConnectionState | string;
+
+/** Neither connected nor disconnected: a scan, connection or disconnection is under way. */
+export function isBusy(state: ConnectionStateValue): boolean {
+  return state !== ConnectionState.Connected && state !== ConnectionState.Disconnected;
+}

@@ -186,6 +186,18 @@ describe('BodyPanel brush', () => {
     expect(commands.names()).toEqual(['samples/updateKey', 'samples/updateKey', 'samples/updateKey']);
   });
 
+  it('a click that focuses the dot it presses sets it once, without a stroke undoing it', async () => {
+    selectKey(0);
+    render(BodyPanel);
+    const target = dot('Front', 4);
+    await fireEvent.mouseDown(target);
+    target.focus();
+    await fireEvent.mouseUp(target);
+    await fireEvent.click(target);
+    expect(commands.names()).toEqual(['samples/updateKey']);
+    expect(keyVolumes()[4]).toBe(80);
+  });
+
   it('changes nothing on a key of a locked track, by click or by stroke', async () => {
     selectKey(0, true);
     render(BodyPanel);

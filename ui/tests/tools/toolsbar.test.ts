@@ -111,6 +111,11 @@ describe('ToolsBar intensity', () => {
     await fireEvent.blur(field());
     expect(get(textFocus)).toBe(false);
     expect(intensitySlider().style.getPropertyValue('--slider-fill')).toContain('#785ef0');
+    // Disabled while it has the focus, the field gives the shortcuts back.
+    await fireEvent.focus(field());
+    currentSelection.set(undefined);
+    await tick();
+    expect(get(textFocus)).toBe(false);
   });
 });
 

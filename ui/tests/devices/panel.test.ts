@@ -125,6 +125,13 @@ describe('DevicePanel', () => {
     expect(other.querySelector('[data-testid="device-output"]')).toHaveTextContent('Usb');
   });
 
+  it('lists a vest that answers over both links twice, without failing', async () => {
+    bridge.handle(SCAN, () => [device(51, { outputType: 'Usb' }), device(51, { outputType: 'Bluetooth' }), device(52)]);
+    render(DevicePanel);
+    await settle();
+    expect(screen.getAllByTestId('device-output').map((e) => e.textContent)).toEqual(['Usb', 'Bluetooth', 'Usb']);
+  });
+
   it('closes with its close button', async () => {
     bridge.handle(SCAN, () => []);
     overlayPanel.set('Connection');

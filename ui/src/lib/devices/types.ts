@@ -34,3 +34,16 @@ export type ConnectionStateValue = ConnectionState | string;
 export function isBusy(state: ConnectionStateValue): boolean {
   return state !== ConnectionState.Connected && state !== ConnectionState.Disconnected;
 }
+
+/**
+ * A key per listed device: its serial number, with a count added for a repeat (a vest can
+ * answer a scan over both links), so that no two rows share a key.
+ */
+export function deviceKeys(devices: readonly DeviceInfo[]): string[] {
+  const seen = new Map<number, number>();
+  return devices.map((d) => {
+    const n = seen.get(d.serialNumber) ?? 0;
+    seen.set(d.serialNumber, n + 1);
+    return n === 0 ? String(d.serialNumber) : `${d.serialNumber}#${n}`;
+  });
+}

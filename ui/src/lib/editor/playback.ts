@@ -1,61 +1,57 @@
-// The play bridge: playing and stopping through the back end, and the playing state that
-// the editor's shortcuts, the body view and the transport share.
-import { writable, type Writable } from 'svelte/store';
+// The play bridge the editor uses: the play state, the repeat switch, the play position and
+// playing or stopping through the back end. The timeline's transport shares these same
+// stores; its module of the same exports may take this one's place.
+import { writable } from 'svelte/store';
+import { invoke } from '$lib/bridge';
 import type { Pattern } from '$lib/pattern/record';
-import type { Toasts } from '$lib/shell/toasts';
-import type { Invoke } from '$lib/devices/functions';
+import { toasts } from '$lib/shell/toasts';
 
-export const PLAY_INVALID_PARAM = 'Invalid parameters';
-export const PLAY_NOT_CONNECTED = 'Vest not connected';
-export const PLAY_INVALID_PATTERN = 'Invalid pattern';
-export const PLAY_NOTHING = 'You must have at least one sample to be played';
+export const INVALID_PARAMETERS = 'Invalid parameters';
+export const VEST_NOT_CONNECTED = 'Vest not connected';
+export const INVALID_PATTERN = 'Invalid pattern';
+export const NO_SAMPLE_TO_PLAY = 'You must have at least one sample to be played';
 
-export interface PlaybackState {
-  /** The play position, seconds. */
-  playbackTime: Writable<number>;
-  playing: Writable<boolean>;
-  /** Replay from the cursor each time playing stops. */
-  loopPlayback: Writable<boolean>;
-}
-
-export function createPlaybackState(): PlaybackState {
-  return { playbackTime: writable(0), playing: writable(false), loopPlayback: writable(false) };
-}
+/** True after a successful play, false after a successful stop. */
+export const playing = writable(false);
+/** Replay from the cursor each time playing stops by itself. */
+export const loopPlayback = writable(false);
+/** The play position, seconds. */
+export const playbackTime = writable(0);
 
 /** Whether a track that sounds holds samples: the solo ones when any is solo, else the unmuted ones. */
-function audibleHasSamples(pattern: Pattern): boolean {
+export function audibleHasSamples(pattern: Pattern): boolean {
   const gui = pattern.gui?.tracks ?? [];
   const solo = gui.some((g) => g.solo);
   return pattern.tracks.some((t, i) => t.samples.length > 0 && (solo ? gui[i]?.solo === true : gui[i]?.muted !== true));
 }
 
 function playFailure(error: unknown, pattern: Pattern): unknown {
-  if (error === 'InvalidParam') return PLAY_INVALID_PARAM;
-  if (error === 'NotConnected') return PLAY_NOT_CONNECTED;
-  if (error === 'InvalidJson') return audibleHasSamples(pattern) ? PLAY_INVALID_PATTERN : PLAY_NOTHING;
+  if (error === 'InvalidParam') return INVALID_PARAMETERS;
+  if (error === 'NotConnected') return VEST_NOT_CONNECTED;
+  if (error === 'InvalidJson') return audibleHasSamples(pattern) ? INVALID_PATTERN : NO_SAMPLE_TO_PLAY;
   return error;
 }
 
-export function createPlayBridge(state: PlaybackState, toasts: Toasts, invoke: Invoke) {
-  async function playPattern(pattern: Pattern, start: number): Promise<void> {
-    try {
-      await invoke('plugin:sdk|play', { pattern, start });
-      state.playing.set(true);
-    } catch (error) {
-      toasts.warning(playFailure(error, pattern));
-    }
+/** Plays the pattern from `start`; true on success. */
+export async function playPattern(pattern: Pattern, start: number): Promise<boolean> {
+  try {
+    await invoke('plugin:sdk|play', { pattern, start });
+    playing.set(true);
+    return true;
+  } catch (error) {
+    toasts.warning(playFailure(error, pattern));
+    return false;
   }
-
-  async function stopPlayback(): Promise<void> {
-    try {
-      await invoke('plugin:sdk|stop');
-      state.playing.set(false);
-    } catch (error) {
-      toasts.warning(error);
-    }
-  }
-
-  return { playPattern, stopPlayback };
 }
 
-export type PlayBridge = ReturnType<typeof createPlayBridge>;
+/** Stops everything that plays; true on success. */
+export async function stopPlayback(): Promise<boolean> {
+  try {
+    await invoke('plugin:sdk|stop');
+    playing.set(false);
+    return true;
+  } catch (error) {
+    toasts.warning(error);
+    return false;
+  }
+}

@@ -1,17 +1,15 @@
 // The editor's program-wide pieces: the playing state with its bridge, the undo and redo
 // availability of the current tracker, and the shortcuts wired to the editing session.
-import { invoke } from '$lib/bridge';
 import { newId } from '$lib/model/ids';
 import * as session from '$lib/session';
 import { textFocus } from '$lib/shell/stores';
 import { readStore } from '$lib/store/contract';
 import { trackerHistory } from './history';
-import { createPlayBridge, createPlaybackState } from './playback';
+import { loopPlayback, playbackTime, playing, playPattern, stopPlayback } from './playback';
 import type { ShortcutDeps } from './shortcuts';
 
-export const playback = createPlaybackState();
-export const { playbackTime, playing, loopPlayback } = playback;
-export const { playPattern, stopPlayback } = createPlayBridge(playback, session.toasts, invoke);
+// The one play state of the program, shared with the timeline's transport.
+export { loopPlayback, playbackTime, playing, playPattern, stopPlayback };
 
 export const { canUndo, canRedo } = trackerHistory(session.currentTracker);
 

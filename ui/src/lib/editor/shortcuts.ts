@@ -26,11 +26,11 @@ export interface ShortcutDeps {
   dispatch(action: TrackerAction): void;
   undo(): void;
   redo(): void;
-  savePattern(rows: readonly TrackRow[], samples: readonly TimelineSample[], file: FileName): Promise<void>;
-  openPattern(): Promise<void>;
-  newFile(): Promise<void>;
-  playPattern(pattern: Pattern, start: number): Promise<void>;
-  stopPlayback(): Promise<void>;
+  savePattern(rows: readonly TrackRow[], samples: readonly TimelineSample[], file: FileName): Promise<unknown>;
+  openPattern(): Promise<unknown>;
+  newFile(): Promise<unknown>;
+  playPattern(pattern: Pattern, start: number): Promise<unknown>;
+  stopPlayback(): Promise<unknown>;
   newId(): string;
 }
 

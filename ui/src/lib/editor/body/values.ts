@@ -1,0 +1,109 @@
+// What each actuator dot shows: the intensity its actuator has at a time, from the sample
+// that sounds then on the track in view, and the colour of that track.
+import { SelectionType } from '$lib/model/enums';
+import { hexToRgb, type Rgb } from '$lib/model/color';
+import { colorOf } from '$lib/model/palette';
+import { absoluteKeyTime, loops, sampleEnd } from '$lib/model/sampleTime';
+import type { SampleKey, SelectedKey, Selection, TimelineSample, TrackRow } from '$lib/model/types';
+
+export interface BodyScene {
+  selection: Selection | undefined;
+  /** The working samples. */
+  samples: readonly TimelineSample[];
+  rows: readonly TrackRow[];
+  /** The selected key's current record, when a key is selected. */
+  key?: SelectedKey;
+}
+
+export const GREY: Rgb = { r: 114, g: 114, b: 114 };
+
+const sounds = (s: TimelineSample, t: number): boolean => s.origin <= t && (loops(s) || sampleEnd(s) >= t);
+const lowestTrack = (list: readonly TimelineSample[]): number | undefined =>
+  list.length ? Math.min(...list.map((s) => s.track)) : undefined;
+const trackOfSample = (samples: readonly TimelineSample[], id: string): number | undefined =>
+  samples.find((s) => s.id === id)?.track;
+
+/** The track whose samples the dots show at time t. */
+function shownTrack({ selection, samples, rows }: BodyScene, t: number): number | undefined {
+  switch (selection?.type) {
+    case SelectionType.Keyframe:
+      return trackOfSample(samples, selection.selection.sample);
+    case SelectionType.Track:
+      return selection.selection.id;
+    case SelectionType.Waypoint:
+      if (selection.selection.length) return trackOfSample(samples, selection.selection[0].sample);
+      break;
+    case SelectionType.Sample:
+      if (selection.selection.length) return lowestTrack(selection.selection.filter((s) => sounds(s, t))) ?? lowestTrack(selection.selection);
+      break;
+  }
+  return rows.length ? Math.min(...rows.map((r) => r.id)) : undefined;
+}
+
+const volumeOf = (key: Pick<SampleKey, 'volumes'>, i: number): number =>
+  (key.volumes.find((v) => v.index === i) ?? key.volumes[i])?.volume ?? 0;
+
+/** The intensity of actuator i at timeline time t; a key exactly at t counts neither before nor after. */
+export function actuatorValueAt(i: number, t: number, scene: BodyScene): number {
+  const track = shownTrack(scene, t);
+  const j = scene.samples.find((s) => s.track === track && sounds(s, t));
+  if (!j) return 0;
+  const { selection } = scene;
+  if (selection?.type === SelectionType.Keyframe && selection.selection.sample === j.id) {
+    return volumeOf(scene.key ?? selection.selection, i);
+  }
+  const at = (k: SampleKey) => absoluteKeyTime({ timestamp: k.timestamp, sample: j });
+  const keys = [...j.keys].sort((a, b) => a.timestamp - b.timestamp);
+  const next = keys.find((k) => at(k) > t);
+  const prev = keys.filter((k) => at(k) < t).pop();
+  if (prev && next) {
+    const p = volumeOf(prev, i);
+    const sampleTime = (t - j.origin) * j.speed;
+    return p + ((volumeOf(next, i) - p) / (next.timestamp - prev.timestamp)) * (sampleTime - prev.timestamp);
+  }
+  if (prev) return volumeOf(prev, i);
+  return next ? volumeOf(next, i) : 0;
+}
+
+/** The row whose colour the dots take: that of the selection, else the first row. */
+function colorRow({ selection, samples, rows }: BodyScene): TrackRow | undefined {
+  const byId = (id: number | undefined) => rows.find((r) => r.id === id);
+  switch (selection?.type) {
+    case SelectionType.Keyframe:
+      return byId(trackOfSample(samples, selection.selection.sample));
+    case SelectionType.Sample:
+      if (selection.selection.length) return byId(lowestTrack(selection.selection));
+      break;
+    case SelectionType.Waypoint:
+      if (selection.selection.length) return byId(trackOfSample(samples, selection.selection[0].sample));
+      break;
+    case SelectionType.Track:
+      return byId(selection.selection.id);
+  }
+  return rows[0];
+}
+
+export function actuatorColor(value: number, scene: BodyScene): Rgb {
+  if (value === 0) return GREY;
+  const row = colorRow(scene);
+  return row ? hexToRgb(colorOf(row.color)) : GREY;
+}
+
+/** The dot's background: opaque for 0, else as opaque as the rounded value in percent. */
+export function dotBackground(value: number, scene: BodyScene): string {
+  const { r, g, b } = actuatorColor(value, scene);
+  const alpha = value === 0 ? 1 : Math.round(value) / 100;
+  return `rgba(${r}, ${g}, ${b}, ${alpha})`;
+}
+
+/** The key the dots edit: the entry of every key with its sample whose id is the selected key's. */
+export function panelKeyOf(keys: readonly SelectedKey[], selection: Selection | undefined): SelectedKey | undefined {
+  if (selection?.type !== SelectionType.Keyframe) return undefined;
+  return keys.find((k) => k.id === selection.selection.id);
+}
+
+/** Whether the row of the key's sample is locked against edits from the body view. */
+export function keyLocked(key: SelectedKey | undefined, samples: readonly TimelineSample[], rows: readonly TrackRow[]): boolean {
+  const track = key && samples.find((s) => s.id === key.sample)?.track;
+  return rows.find((r) => r.id === track)?.lock === true;
+}

@@ -1,0 +1,117 @@
+// The editor's keyboard shortcuts, on key-down anywhere in the window. With Ctrl or Meta
+// held only the Ctrl rows apply. While a text field has the focus only Delete, Home and End
+// act, so that typing in a field never edits the document behind it.
+import { get, type Readable, type Writable } from 'svelte/store';
+import type { ClipboardContent, Selection, TimelineSample, TrackRow } from '$lib/model/types';
+import { buildPattern } from '$lib/pattern/build';
+import type { FileName, Pattern } from '$lib/pattern/record';
+import type { TrackerAction } from '$lib/store/tracker';
+import { addKeyAction, copiedContent, deleteAction, loopAction, pasteAction } from './edits';
+
+export interface ShortcutDeps {
+  tracks: Readable<TrackRow[]>;
+  samples: Readable<TimelineSample[]>;
+  currentSelection: Readable<Selection | undefined>;
+  cursor: Writable<number>;
+  clipboard: Writable<ClipboardContent | undefined>;
+  currentFile: Readable<FileName>;
+  viewStart: Writable<number>;
+  patternEnd: Readable<number>;
+  secondsPerUnit: Readable<number>;
+  textFocus: Readable<boolean>;
+  playing: Readable<boolean>;
+  loopPlayback: Writable<boolean>;
+  canUndo: Readable<boolean>;
+  canRedo: Readable<boolean>;
+  dispatch(action: TrackerAction): void;
+  undo(): void;
+  redo(): void;
+  savePattern(rows: readonly TrackRow[], samples: readonly TimelineSample[], file: FileName): Promise<unknown>;
+  openPattern(): Promise<unknown>;
+  newFile(): Promise<unknown>;
+  playPattern(pattern: Pattern, start: number): Promise<unknown>;
+  stopPlayback(): Promise<unknown>;
+  newId(): string;
+}
+
+export type KeyInput = Pick<KeyboardEvent, 'key' | 'ctrlKey' | 'metaKey' | 'preventDefault'>;
+
+function dispatchIf(deps: ShortcutDeps, action: TrackerAction | undefined): void {
+  if (action) deps.dispatch(action);
+}
+
+/** Ctrl+Z and Ctrl+Y need Ctrl itself; the others take Ctrl or Meta. */
+function withCommandKey(deps: ShortcutDeps, key: string, meta: boolean): void {
+  const selection = get(deps.currentSelection);
+  const samples = get(deps.samples);
+  switch (key) {
+    case 'z':
+      if (!meta && get(deps.canUndo)) deps.undo();
+      return;
+    case 'y':
+      if (!meta && get(deps.canRedo)) deps.redo();
+      return;
+    case 's':
+      void deps.savePattern(get(deps.tracks), samples, get(deps.currentFile));
+      return;
+    case 'o':
+      void deps.openPattern();
+      return;
+    case 'n':
+      void deps.newFile();
+      return;
+    case 'l':
+      dispatchIf(deps, loopAction(selection, samples));
+      return;
+    case 'c': {
+      const content = copiedContent(selection, samples);
+      if (content) deps.clipboard.set(content);
+      return;
+    }
+    case 'v':
+      dispatchIf(deps, pasteAction(get(deps.clipboard), selection, samples, get(deps.tracks), get(deps.cursor), deps.newId));
+      return;
+  }
+}
+
+function togglePlaying(deps: ShortcutDeps): void {
+  if (get(deps.playing)) {
+    if (get(deps.loopPlayback)) deps.loopPlayback.set(false);
+    void deps.stopPlayback();
+  } else {
+    void deps.playPattern(buildPattern(get(deps.tracks), get(deps.samples)), get(deps.cursor));
+  }
+}
+
+export function handleShortcut(deps: ShortcutDeps, event: KeyInput): void {
+  const key = event.key.toLowerCase();
+  const focus = get(deps.textFocus);
+  if (event.ctrlKey || event.metaKey) {
+    if (!focus) withCommandKey(deps, key, event.metaKey);
+    return;
+  }
+  const playing = get(deps.playing);
+  switch (key) {
+    case ' ':
+      if (focus) return;
+      event.preventDefault();
+      togglePlaying(deps);
+      return;
+    case 'backspace':
+    case 'delete':
+      if (playing || (key === 'backspace' && focus)) return;
+      dispatchIf(deps, deleteAction(get(deps.currentSelection), get(deps.samples)));
+      return;
+    case 'home':
+      deps.cursor.set(0);
+      deps.viewStart.set(0);
+      return;
+    case 'end':
+      deps.viewStart.set(Math.max(0, get(deps.patternEnd) - get(deps.secondsPerUnit)));
+      return;
+    case 'k':
+      if (playing || focus) return;
+      dispatchIf(deps, addKeyAction(get(deps.currentSelection), get(deps.samples), get(deps.cursor), deps.newId));
+      return;
+  }
+}

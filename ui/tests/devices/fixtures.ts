@@ -1,0 +1,5 @@
+import { DeviceType, type DeviceInfo } from '$lib/devices/types';
+
+export function device(serialNumber: number, fields: Partial<DeviceInfo> = {}): DeviceInfo {
+  return { outputType: 'Usb', serialNumber, deviceType: DeviceType.Vest, deviceVersion: '1.4.2', ...fields };
+}

@@ -1,0 +1,61 @@
+// Opening and saving pattern files on the real program, with the dialogs
+// answered by script: the bytes on disk and the window title.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync, mkdtempSync, copyFileSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { startApp, x11Window, sleep } from './lib/app.js';
+
+const fixture = path.resolve('../pattern/fixtures/example.opn');
+
+async function titleBecomes(expected) {
+  for (let i = 0; i < 100; i++) {
+    try {
+      x11Window(expected);
+      return true;
+    } catch {
+      await sleep(50);
+    }
+  }
+  return false;
+}
+
+test('a file opened through the open dialog and saved under a new name keeps its bytes', async () => {
+  const dir = mkdtempSync(path.join(os.tmpdir(), 'qs-files-'));
+  const source = path.join(dir, 'source.opn');
+  copyFileSync(fixture, source);
+  const target = path.join(dir, 'copy.opn');
+  const app = await startApp();
+  try {
+    app.answer(`open:${source}`);
+    const loaded = await app.invoke('plugin:file|load_file');
+    assert.ok(loaded.ok, JSON.stringify(loaded));
+    assert.deepEqual(loaded.ok.file, { fileName: 'source.opn', parent: dir });
+    assert.ok(await titleBecomes('Studio - source\\.opn'));
+
+    app.answer(`save:${target}`);
+    const saved = await app.invoke('plugin:file|save_file', {
+      pattern: loaded.ok.pattern,
+      file: loaded.ok.file,
+      forceAsk: true,
+    });
+    assert.deepEqual(saved, { ok: { fileName: 'copy.opn', parent: dir } });
+    assert.equal(readFileSync(target, 'utf8'), readFileSync(source, 'utf8'));
+    assert.ok(await titleBecomes('Studio - copy\\.opn'));
+    assert.deepEqual(app.asked().map((d) => d.dialog), ['open', 'save']);
+  } finally {
+    await app.stop();
+  }
+});
+
+test('a cancelled open dialog answers NoFile and changes nothing', async () => {
+  const app = await startApp();
+  try {
+    app.answer('cancel');
+    assert.deepEqual(await app.invoke('plugin:file|load_file'), { error: 'NoFile' });
+    x11Window('Studio');
+  } finally {
+    await app.stop();
+  }
+});

@@ -36,8 +36,11 @@ std::optional<Json> write(const fs::path& path, const std::string& text) {
 bool may_replace(Host& host, const fs::path& chosen, const fs::path& target) {
   std::error_code ec;
   if (target == chosen || !fs::exists(target, ec)) return true;
+  std::string text = "\"";
+  text += file_name_of(target).file_name;
+  text += "\" already exists. Do you want to replace it?";
   return host.message_box({.title = "Save File",
-                           .text = "\"" + file_name_of(target).file_name + "\" already exists. Do you want to replace it?",
+                           .text = std::move(text),
                            .icon = MessageBox::Icon::Warning,
                            .buttons = MessageBox::Buttons::OkCancel});
 }

@@ -64,8 +64,11 @@ tl::expected<std::string, FileFailure> read_whole_file(const std::filesystem::pa
 
 tl::expected<void, FileFailure> replace_file(const std::filesystem::path& path, std::string_view text) {
   std::error_code ec;
-  std::filesystem::path target = std::filesystem::is_symlink(path, ec) ? std::filesystem::canonical(path, ec) : path;
-  if (ec) return failure(FileFailure::Kind::Open, ec.value());
+  std::filesystem::path target = path;
+  if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) {
+    target = std::filesystem::canonical(path, ec);
+    if (ec) return failure(FileFailure::Kind::Open, ec.value());
+  }
 
   struct stat existing {};
   bool exists = ::stat(target.c_str(), &existing) == 0;

@@ -2,6 +2,7 @@
 
 #include "file/known_files.hpp"
 #include "file/load.hpp"
+#include "file/save.hpp"
 #include "shell/app.hpp"
 
 namespace qs {
@@ -10,7 +11,7 @@ namespace qs {
 // worker while its dialog is open.
 Plugin file_plugin() {
   return Plugin{.name = "file",
-                .commands = {{"load_file", Mode::Async, load_file}},
+                .commands = {{"load_file", Mode::Async, load_file}, {"save_file", Mode::Async, save_file}},
                 .setup = [](App& app) -> Result<void> {
                   app.manage_new<KnownFiles>();
                   return {};

@@ -37,7 +37,9 @@ Json to_value(bool v) { return Json(v); }
 Json to_value(const std::string& v) { return Json(v); }
 Json to_value(const Weights& weights) {
   Json out = Json::array();
-  for (auto w : weights) out.push_back(static_cast<unsigned>(w));
+  auto& items = out.get_ref<Json::array_t&>();
+  items.reserve(weights.size());
+  for (auto w : weights) items.emplace_back(static_cast<unsigned>(w));
   return out;
 }
 template <class T>
@@ -47,14 +49,20 @@ Json to_value(const std::optional<T>& v) {
 template <class T>
 Json to_value(const std::vector<T>& items) {
   Json out = Json::array();
-  for (const auto& item : items) out.push_back(to_value(item));
+  auto& values = out.get_ref<Json::array_t&>();
+  values.reserve(items.size());
+  for (const auto& item : items) values.push_back(to_value(item));
   return out;
 }
 template <class R>
   requires schema::is_record_v<R>
 Json to_value(const R& record) {
   Json out = Json::object();
-  schema::for_each_field<R>([&](const auto& field) { out[std::string(field.key)] = to_value(record.*field.member); });
+  // The keys are distinct: appended without the map's search for each.
+  auto& fields = static_cast<Json::object_t::Container&>(out.get_ref<Json::object_t&>());
+  fields.reserve(schema::field_count<R>);
+  schema::for_each_field<R>(
+      [&](const auto& field) { fields.emplace_back(std::string(field.key), to_value(record.*field.member)); });
   return out;
 }
 

@@ -7,7 +7,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { startApp, x11Window, sleep } from './lib/app.js';
 
-const fixture = path.resolve('../pattern/fixtures/example.opn');
+const fixture = path.resolve('../file/fixtures/valid-canonical.opn');
 
 async function titleBecomes(expected) {
   for (let i = 0; i < 100; i++) {

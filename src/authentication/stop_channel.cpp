@@ -90,3 +90,11 @@ void StopReceiver::close() {
 }
 
 }  // namespace qs
+
+namespace qs {
+
+bool StopReceiver::feeds_from(const StopSender& sender) const {
+  return channel_ != nullptr && sender.channel_ == channel_;
+}
+
+}  // namespace qs

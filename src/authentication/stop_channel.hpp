@@ -29,6 +29,7 @@ class StopSender {
 
  private:
   friend StopChannelPair make_stop_channel(std::size_t capacity);
+  friend class StopReceiver;
   explicit StopSender(std::shared_ptr<detail::StopChannel> channel);
   void release();
   std::shared_ptr<detail::StopChannel> channel_;
@@ -44,6 +45,8 @@ class StopReceiver {
   bool wait(std::stop_token stop);
   // Closes the channel: later offers answer Closed, queued messages are dropped.
   void close();
+  // True when the sender offers to this receiver's channel.
+  bool feeds_from(const StopSender& sender) const;
 
  private:
   friend StopChannelPair make_stop_channel(std::size_t capacity);

@@ -133,6 +133,7 @@ void FakeProvider::token(const httplib::Request& req, httplib::Response& res) {
     }
   }
   if (scripted) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(scripted->delay_ms));
     res.status = scripted->status;
     res.set_content(scripted->body, scripted->content_type.c_str());
     return;

@@ -30,6 +30,7 @@ struct ScriptedAnswer {
   int status = 200;
   std::string body;
   std::string content_type = "application/json";
+  int delay_ms = 0;  // the endpoint waits this long before it answers
 };
 
 class FakeProvider {

@@ -52,14 +52,11 @@ std::optional<std::string> with_query(std::string_view address, const FormFields
   if (curl_url_get(url.get(), CURLUPART_SCHEME, &scheme_raw, 0) != CURLUE_OK) return std::nullopt;
   std::unique_ptr<char, TextDeleter> scheme(scheme_raw);
   if (std::string_view(scheme.get()) != "https" && std::string_view(scheme.get()) != "http") return std::nullopt;
-  // The fields are encoded already: append them as they are.
+  // A fragment would swallow the fields appended after it.
+  if (text.find('#') != std::string::npos) return std::nullopt;
   const std::string query = form_encode(fields);
-  if (!query.empty() && curl_url_set(url.get(), CURLUPART_QUERY, query.c_str(), CURLU_APPENDQUERY) != CURLUE_OK)
-    return std::nullopt;
-  char* full_raw = nullptr;
-  if (curl_url_get(url.get(), CURLUPART_URL, &full_raw, 0) != CURLUE_OK) return std::nullopt;
-  std::unique_ptr<char, TextDeleter> full(full_raw);
-  return std::string(full.get());
+  if (query.empty()) return text;
+  return text + (text.find('?') == std::string::npos ? "?" : "&") + query;
 }
 
 }  // namespace qs

@@ -2,6 +2,7 @@
 
 #include "authentication/auth_settings.hpp"
 #include "authentication/commands.hpp"
+#include "authentication/google_auth.hpp"
 #include "authentication/states.hpp"
 #include "authentication/token_store.hpp"
 #include "shell/app.hpp"
@@ -28,10 +29,12 @@ Plugin authentication_plugin() {
           {
               {"sign_out", Mode::Async, sign_out_command},
               {"get_token", Mode::Async, get_token_command},
+              {"google_auth", Mode::Async, google_auth_command},
               {"close_server", Mode::Async, close_server_command},
               {"refresh_token", Mode::Async, refresh_token_command},
           },
       .setup = setup,
+      .on_window_event = on_login_window_event,
   };
 }
 

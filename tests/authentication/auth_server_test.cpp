@@ -39,10 +39,13 @@ class LoginServerTest : public ::testing::Test {
  protected:
   // Starts a server the way google_auth does, and waits until it listens.
   void start() {
-    auto started = start_login_server(auth.app);
-    ASSERT_TRUE(started);
-    server = *started;
-    set_state(server->sender);
+    {
+      auto& state = *auth.app.try_state<LoginServerState>();
+      std::lock_guard lock(state.mutex);
+      server = start_login_server(auth.app);
+      ASSERT_TRUE(server);
+      state.sender = server->sender;
+    }
     ASSERT_TRUE(wait_listening(server->port));
   }
   void set_state(std::optional<StopSender> sender) {
@@ -232,9 +235,15 @@ TEST_F(LoginServerTest, StopsAsAFailureWhenItsAddressIsTaken) {
   Squatter squatter;
   const int port = squatter.port;
   testing::internal::CaptureStderr();
-  auto started = start_login_server_on(auth.app, static_cast<Port>(port));
-  ASSERT_TRUE(started);
-  set_state(started->sender);
+  std::optional<LoginServer> started;
+  {
+    // As google_auth does: the server cannot empty the state before it is set.
+    auto& state = *auth.app.try_state<LoginServerState>();
+    std::lock_guard lock(state.mutex);
+    started = start_login_server_on(auth.app, static_cast<Port>(port));
+    ASSERT_TRUE(started);
+    state.sender = started->sender;
+  }
   EXPECT_TRUE(wait_state_empty());
   for (int i = 0; i < 500 && started->sender.try_send() != SendResult::Closed; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -110,10 +110,13 @@ TEST(Form, AppendsFieldsToAnAddressQuery) {
             "https://accounts.example.com/o/oauth2/v2/auth?a=1&b=x%20y");
   EXPECT_EQ(with_query("http://127.0.0.1:8080/auth?hl=en", {{"a", "1"}}), "http://127.0.0.1:8080/auth?hl=en&a=1");
   EXPECT_EQ(with_query("https://oauth2.example.com/token", {}), "https://oauth2.example.com/token");
+  EXPECT_EQ(with_query("http://localhost:1/a", {{"u", "http://localhost:2/login"}}),
+            "http://localhost:1/a?u=http%3A%2F%2Flocalhost%3A2%2Flogin");
 }
 
 TEST(Form, RefusesAddressesThatAreNotHttp) {
-  for (const char* address : {"", "not an address", "/token", "ftp://example.com/token", "https://exa mple.com/"})
+  for (const char* address : {"", "not an address", "/token", "ftp://example.com/token", "https://exa mple.com/",
+                              "https://example.com/auth#top"})
     EXPECT_FALSE(with_query(address, {{"a", "1"}})) << address;
 }
 

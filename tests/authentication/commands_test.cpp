@@ -4,6 +4,7 @@
 #include "authentication/auth_settings.hpp"
 #include "authentication/kept_token.hpp"
 #include "authentication/states.hpp"
+#include "authentication/token_store.hpp"
 
 #include <gtest/gtest.h>
 
@@ -196,6 +197,41 @@ TEST(TokenCommands, RefusesNamesThePluginLacks) {
   auto reply = auth.invoke("plugin:authentication|get_tokens");
   EXPECT_FALSE(reply.ok);
   EXPECT_EQ(reply.value, "command get_tokens not found");
+}
+
+}  // namespace
+}  // namespace qs::test
+
+namespace qs::test {
+namespace {
+
+// Sets an environment variable for the life of the object.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) setenv(name, value, 1);
+    else unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (old_) setenv(name_, old_->c_str(), 1);
+    else unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(KeyringStore, KeepsNothingQuietlyWithoutASessionBus) {
+  ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", nullptr);
+  ScopedEnv runtime("XDG_RUNTIME_DIR", "/nonexistent");
+  testing::internal::CaptureStderr();
+  auto store = make_keyring_store();
+  EXPECT_FALSE(store->save("text"));
+  EXPECT_FALSE(store->load());
+  store->erase();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 }  // namespace

@@ -189,3 +189,22 @@ TEST_F(GoogleAuthTest, ASecondCallJoinsTheFirstsWait) {
 
 }  // namespace
 }  // namespace qs::test
+
+namespace qs::test {
+namespace {
+
+TEST(GoogleAuthShutdown, EndsAWaitingSignInWhenTheApplicationStops) {
+  auto auth = std::make_unique<AuthApp>(true);
+  auto answer = auth->invoke_async("plugin:authentication|google_auth");
+  ASSERT_TRUE(auth->wait_for(is_open));
+  testing::internal::CaptureStderr();
+  auth.reset();  // quits the window loop and shuts the run time down
+  ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  auto reply = answer.get();
+  EXPECT_FALSE(reply.ok);
+  EXPECT_EQ(reply.value, "Internal");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Closing server\n");
+}
+
+}  // namespace
+}  // namespace qs::test

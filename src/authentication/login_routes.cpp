@@ -7,6 +7,7 @@
 #include <httplib.h>
 
 #include <iostream>
+#include <iterator>
 
 namespace qs {
 

@@ -143,9 +143,6 @@ TEST_F(LoginServerTest, KeepsTheEarlierTokenWhenAnExchangeFails) {
   start();
   ASSERT_EQ(browse(authorization_page(server->state)).status, 200);
   const auto first = stored();
-  struct Case {
-    ScriptedAnswer answer;
-  };
   const ScriptedAnswer failures[] = {
       {400, R"({"error":"invalid_grant"})"},
       {503, "<html>down</html>", "text/html"},

@@ -13,9 +13,9 @@ namespace qs::test {
 
 class QsInvoke {
  public:
-  // `args`: the tool's arguments, each passed as one word. With
-  // `private_keyring` false the child gets no session bus, so it never
-  // reaches the user's own keyring.
+  // `args`: the tool's arguments, each passed as one word. Unless
+  // `keep_session_bus` (a test's private session), the child gets no session
+  // bus, so it never reaches the user's own keyring.
   explicit QsInvoke(const std::vector<std::string>& args, bool keep_session_bus = false);
   ~QsInvoke();
   QsInvoke(const QsInvoke&) = delete;

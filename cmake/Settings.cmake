@@ -14,5 +14,14 @@ set(QS_CSP_CONNECT_SOURCES "https://identitytoolkit.googleapis.com https://secur
 set(QS_CSP_FONT_ORIGIN "https://fonts.gstatic.com" CACHE STRING "font-src: web-font files")
 set(QS_CSP_STYLE_ORIGIN "https://fonts.googleapis.com" CACHE STRING "style-src: web-font style sheets")
 
+# Google sign-in: the identity provider's OAuth 2.0 endpoints and the desktop
+# client's credentials.
+set(QS_OAUTH_AUTHORIZATION_ENDPOINT "https://accounts.google.com/o/oauth2/v2/auth" CACHE STRING "OAuth authorization endpoint")
+set(QS_OAUTH_TOKEN_ENDPOINT "https://oauth2.googleapis.com/token" CACHE STRING "OAuth token endpoint")
+set(QS_OAUTH_CLIENT_ID "000000000000-00000000000000000000000000000000.apps.googleusercontent.com"
+    CACHE STRING "OAuth desktop client identifier")
+set(QS_OAUTH_CLIENT_SECRET "" CACHE STRING "OAuth desktop client secret")
+set(QS_OAUTH_SCOPE "https://www.googleapis.com/auth/userinfo.email" CACHE STRING "OAuth sign-in scope")
+
 set(QS_GENERATED_DIR "${CMAKE_BINARY_DIR}/generated")
 configure_file("${CMAKE_SOURCE_DIR}/cmake/settings.hpp.in" "${QS_GENERATED_DIR}/qs/settings.hpp" @ONLY)

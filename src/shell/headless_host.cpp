@@ -32,6 +32,26 @@ std::string HeadlessHost::title(const std::string& label) const {
   return it == windows_.end() ? std::string() : it->second.title;
 }
 
+void HeadlessHost::set_window_event_sink(std::function<void(WindowEvent&)> sink) {
+  window_event_sink_ = std::move(sink);
+}
+
+void HeadlessHost::user_close(const std::string& label) {
+  dispatch([this, label] {
+    if (!has_window(label)) return;
+    WindowEvent request{label, WindowEvent::Kind::CloseRequested};
+    if (window_event_sink_) window_event_sink_(request);
+    if (request.prevent_close) return;
+    {
+      std::lock_guard lock(mutex_);
+      if (windows_.erase(label) == 0) return;
+    }
+    report("window", "close", label);
+    WindowEvent destroyed{label, WindowEvent::Kind::Destroyed};
+    if (window_event_sink_) window_event_sink_(destroyed);
+  });
+}
+
 void HeadlessHost::run() {
   std::unique_lock lock(mutex_);
   window_thread_ = std::this_thread::get_id();

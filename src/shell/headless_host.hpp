@@ -3,6 +3,7 @@
 // reaches the pages or the windows is reported to an observer.
 #pragma once
 
+#include "shell/command.hpp"
 #include "shell/host.hpp"
 #include "shell/json.hpp"
 #include "shell/scripted_dialogs.hpp"
@@ -29,6 +30,12 @@ class HeadlessHost : public Host {
   void create_window(const std::string& label);
   bool has_window(const std::string& label) const;
   std::string title(const std::string& label) const;
+
+  // Receives the window events of the windows here (the app's window_event).
+  void set_window_event_sink(std::function<void(WindowEvent&)> sink);
+  // A user's close of the window: CloseRequested, then, unless a hook kept
+  // the window open, the window goes and Destroyed follows.
+  void user_close(const std::string& label);
 
   // Runs queued work on the calling thread, which becomes the window thread,
   // until quit() is called or no window is left after one existed.
@@ -61,6 +68,7 @@ class HeadlessHost : public Host {
   void window_op(const std::string& window, const std::string& op, std::function<void(Window&)> change);
 
   Observer observer_;
+  std::function<void(WindowEvent&)> window_event_sink_;  // set before run()
   ScriptedDialogs dialogs_;
   mutable std::mutex mutex_;  // guards queue_, windows_, quit_, window_thread_
   std::condition_variable wake_;

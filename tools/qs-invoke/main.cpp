@@ -2,7 +2,11 @@
 // plugins, setup steps and router as the program.
 //
 //   qs-invoke [--answer open:PATH|save:PATH|cancel|ok]... [--argv ARG]...
-//             [--events-ms N] NAME [ARGS_JSON] [NAME [ARGS_JSON]]...
+//             [--events-ms N] [--provider ORIGIN] NAME [ARGS_JSON] [NAME [ARGS_JSON]]...
+//
+// --provider points the sign-in at a stand-in identity provider (its
+// authorization page at ORIGIN/o/oauth2/v2/auth, its token endpoint at
+// ORIGIN/token), such as a test's fake on 127.0.0.1.
 //
 // Each command runs once the one before it has answered; a NAME of the form
 // event:EVENT sends the interface event EVENT with ARGS_JSON as its payload.
@@ -11,6 +15,7 @@
 // ({"window":OP,"value":VALUE}), per dialog ({"dialog":KIND,"value":{...}})
 // and per request to the system ({"system":OP,"value":VALUE}).
 #include "application/assemble.hpp"
+#include "authentication/auth_settings.hpp"
 #include "shell/app.hpp"
 #include "shell/headless_host.hpp"
 
@@ -35,6 +40,7 @@ void print(const qs::Json& line) {
 [[noreturn]] void usage(const std::string& why) {
   std::cerr << "qs-invoke: " << why << "\n"
             << "usage: qs-invoke [--answer open:PATH|save:PATH|cancel|ok]... [--argv ARG]... [--events-ms N] "
+               "[--provider ORIGIN] "
                "NAME [ARGS_JSON] [NAME [ARGS_JSON]]...\n";
   std::exit(2);
 }
@@ -56,6 +62,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> command_line{"quelvari-studio"};
   bool argv_given = false;
   long events_ms = 0;
+  std::string provider;
   std::vector<Step> steps;
 
   for (int i = 1; i < argc; ++i) {
@@ -70,6 +77,7 @@ int main(int argc, char** argv) {
       argv_given = true;
       command_line.push_back(value());
     } else if (a == "--events-ms") events_ms = std::stol(value());
+    else if (a == "--provider") provider = value();
     else if (a.starts_with("--")) usage("unknown option " + a);
     else {
       Step step{a};
@@ -93,6 +101,13 @@ int main(int argc, char** argv) {
   qs::App app;
   qs::assemble(app);
   app.set_command_line(command_line);
+  if (!provider.empty()) {
+    auto settings = qs::AuthSettings::from_build();
+    settings.authorization_endpoint = provider + "/o/oauth2/v2/auth";
+    settings.token_endpoint = provider + "/token";
+    app.manage_new<qs::AuthSettings>(std::move(settings));
+  }
+  host.set_window_event_sink([&](qs::WindowEvent& event) { app.window_event(event); });
 
   int status = 0;
   host.dispatch([&] {

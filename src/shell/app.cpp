@@ -98,6 +98,9 @@ void answer(const Body& body, Call& call, const ReplyFn& reply) {
   } catch (const std::exception& e) {
     reply(false, std::string("command ") + call.command() + " failed: " + e.what());
     return;
+  } catch (...) {
+    reply(false, std::string("command ") + call.command() + " failed");
+    return;
   }
   if (result) reply(true, *result);
   else reply(false, result.error());
@@ -133,7 +136,7 @@ void App::run_command(const Command& command, Call call, ReplyFn reply) {
 }
 
 void App::emit(std::string_view event, const Json& payload) {
-  if (host_) host_->emit_to_pages(event, payload.dump());
+  if (host_) host_->emit_to_pages(event, payload.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
 void App::listen(std::string event, Listener listener) {
@@ -148,8 +151,14 @@ void App::page_event(const std::string& event, const Json& payload) {
     auto [first, last] = listeners_.equal_range(event);
     for (auto it = first; it != last; ++it) matching.push_back(it->second);
   }
-  const std::string text = payload.dump();
-  for (auto& l : matching) l(text);
+  const std::string text = payload.dump(-1, ' ', false, Json::error_handler_t::replace);
+  for (auto& l : matching) {
+    try {
+      l(text);
+    } catch (...) {
+      // A listener's failure must not reach the web view's callback.
+    }
+  }
   emit(event, payload);
 }
 

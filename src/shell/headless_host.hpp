@@ -38,7 +38,7 @@ class HeadlessHost : public Host {
   void user_close(const std::string& label);
 
   // Runs queued work on the calling thread, which becomes the window thread,
-  // until quit() is called or no window is left after one existed.
+  // until quit() is called.
   void run();
   void quit();
 

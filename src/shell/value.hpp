@@ -100,13 +100,25 @@ struct ValueReader<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<
   }
 };
 
-// Floats: any JSON number. A 32-bit float takes the nearest 32-bit value.
+// Floats: any JSON number. A 32-bit float takes the nearest 32-bit value;
+// one beyond its range becomes an infinity.
 template <class T>
 struct ValueReader<T, std::enable_if_t<std::is_floating_point_v<T>>> {
   static Result<T> read(const Json& value) {
     if (!value.is_number())
       return unexpected(invalid_type(value, std::is_same_v<T, float> ? "f32" : "f64"));
-    return static_cast<T>(value.get<double>());
+    double v = value.get<double>();
+    if constexpr (std::is_same_v<T, float>) {
+      // Converting a double beyond the float range is undefined: round as
+      // the conversion would, to the largest float or to an infinity.
+      constexpr float max = std::numeric_limits<float>::max();
+      if (std::fabs(v) > static_cast<double>(max)) {
+        constexpr double to_infinity = 0x1.ffffffp127;  // the largest float plus half a step
+        float magnitude = std::fabs(v) >= to_infinity ? std::numeric_limits<float>::infinity() : max;
+        return v > 0 ? magnitude : -magnitude;
+      }
+    }
+    return static_cast<T>(v);
   }
 };
 

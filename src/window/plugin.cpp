@@ -11,11 +11,26 @@ namespace qs {
 
 namespace {
 
-// Asks before discarding unsaved changes; true when the window may close.
-bool may_close(App& app, const std::string& window) {
+// One question at a time, whether the close button, File > Exit or the
+// window manager asked for it.
+using Asking = std::shared_ptr<std::atomic<bool>>;
+
+bool has_unsaved_changes(App& app) {
   auto* unsaved = app.try_state<Unsaved>();
-  if (unsaved == nullptr || !unsaved->value.load()) return true;
-  return app.host().message_box(exit_question(window));
+  return unsaved != nullptr && unsaved->value.load();
+}
+
+// Closes the window, first asking when there are unsaved changes. A close
+// asked for while the question is open does nothing.
+void close_after_asking(App& app, const Asking& asking, const std::string& window) {
+  if (!has_unsaved_changes(app)) {
+    app.host().close(window);
+    return;
+  }
+  if (asking->exchange(true)) return;
+  bool ok = app.host().message_box(exit_question(window));
+  asking->store(false);
+  if (ok) app.host().close(window);
 }
 
 Answer drag(Call& call) {
@@ -23,8 +38,8 @@ Answer drag(Call& call) {
   return ok();
 }
 
-Answer close(Call& call) {
-  if (may_close(call.app(), call.window())) call.app().host().close(call.window());
+Answer close(const Asking& asking, Call& call) {
+  close_after_asking(call.app(), asking, call.window());
   return ok();
 }
 
@@ -54,22 +69,17 @@ Answer check_size(Call& call) {
 
 // A close of the main window by the system (Alt+F4, the window manager)
 // with unsaved changes asks the same question as `close` instead of
-// discarding them. One question at a time.
-void on_window_event(const std::shared_ptr<std::atomic<bool>>& asking, App& app, WindowEvent& event) {
+// discarding them.
+void on_window_event(const Asking& asking, App& app, WindowEvent& event) {
   switch (event.kind) {
     case WindowEvent::Kind::Resized:
       app.emit("resized", nullptr);
       break;
     case WindowEvent::Kind::CloseRequested: {
-      if (event.window != "main") break;
-      auto* unsaved = app.try_state<Unsaved>();
-      if (unsaved == nullptr || !unsaved->value.load()) break;
+      if (event.window != "main" || !has_unsaved_changes(app)) break;
       event.prevent_close = true;
-      if (asking->exchange(true)) break;
-      app.runtime().spawn([&app, asking, window = event.window](std::stop_token) {
-        if (may_close(app, window)) app.host().close(window);
-        asking->store(false);
-      });
+      app.runtime().spawn(
+          [&app, asking, window = event.window](std::stop_token) { close_after_asking(app, asking, window); });
       break;
     }
     case WindowEvent::Kind::Destroyed:
@@ -80,13 +90,13 @@ void on_window_event(const std::shared_ptr<std::atomic<bool>>& asking, App& app,
 }  // namespace
 
 Plugin window_plugin() {
-  auto asking = std::make_shared<std::atomic<bool>>(false);
+  Asking asking = std::make_shared<std::atomic<bool>>(false);
   return Plugin{
       .name = "window",
       .commands =
           {
               {"drag", Mode::Sync, drag},
-              {"close", Mode::Async, close},
+              {"close", Mode::Async, [asking](Call& call) { return close(asking, call); }},
               {"minimize", Mode::Async, minimize},
               {"maximize", Mode::Async, maximize},
               {"unmaximize", Mode::Async, unmaximize},

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cfloat>
+#include <cmath>
 #include <future>
+#include <mutex>
+#include <thread>
 
 namespace qs {
 namespace {
@@ -162,6 +167,88 @@ TEST(ValueReader, FloatsTakeAnyNumberAndOptionalsTakeNull) {
   EXPECT_FALSE(read_value<float>(Json("1")));
   EXPECT_EQ(*read_value<std::optional<int>>(Json(nullptr)), std::nullopt);
   EXPECT_EQ(read_value<std::vector<int>>(Json({1, "x"})).error(), "invalid type: string \"x\", expected i32");
+}
+
+}  // namespace
+}  // namespace qs
+
+namespace qs {
+namespace {
+
+TEST(ValueReader, FloatsBeyondTheirRangeRoundLikeTheConversion) {
+  EXPECT_EQ(*read_value<float>(Json(1e300)), INFINITY);
+  EXPECT_EQ(*read_value<float>(Json(-1e300)), -INFINITY);
+  EXPECT_EQ(*read_value<float>(Json(3.4028235e38)), FLT_MAX);
+  EXPECT_EQ(*read_value<float>(Json(3.40282356e38)), FLT_MAX);
+  EXPECT_EQ(*read_value<float>(Json(0x1.ffffffp127)), INFINITY);
+}
+
+TEST_F(BridgeTest, AnswersEveryCallEvenWhenABodyThrowsSomethingOdd) {
+  app.add_plugin({"odd", {{"throw", Mode::Async, [](Call&) -> Answer { throw 42; }}}});
+  EXPECT_EQ(invoke("plugin:odd|throw").value, Json("command throw failed"));
+}
+
+TEST_F(BridgeTest, AsyncCommandsAnswerWhenTheirBodiesEnd) {
+  std::promise<void> release;
+  auto gate = release.get_future().share();
+  app.add_plugin({"order",
+                  {{"slow", Mode::Async, [gate](Call&) { gate.wait(); return ok("slow"); }},
+                   {"fast", Mode::Async, [](Call&) { return ok("fast"); }}}});
+  std::mutex m;
+  std::vector<std::string> answers;
+  std::promise<void> both;
+  auto record = [&](bool, const Json& v) {
+    std::lock_guard lock(m);
+    answers.push_back(v.get<std::string>());
+    if (answers.size() == 2) both.set_value();
+  };
+  app.invoke("plugin:order|slow", Json::object(), "main", record);
+  app.invoke("plugin:order|fast", Json::object(), "main", record);
+  {
+    // The fast one answers while the slow one still waits.
+    for (int i = 0; i < 1000; ++i) {
+      {
+        std::lock_guard lock(m);
+        if (!answers.empty()) break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  release.set_value();
+  both.get_future().wait();
+  EXPECT_EQ(answers, (std::vector<std::string>{"fast", "slow"}));
+}
+
+TEST(Bridge, ACallDroppedAtShutdownStillAnswers) {
+  App app;
+  std::promise<void> release;
+  auto gate = release.get_future().share();
+  std::atomic<std::size_t> entered{0};
+  app.add_plugin({"p", {{"wait", Mode::Async, [gate, &entered](Call&) {
+                           ++entered;
+                           gate.wait();
+                           return ok();
+                         }}}});
+  const std::size_t workers = app.runtime().worker_count();
+  std::vector<std::promise<Reply>> replies(workers + 1);
+  for (auto& r : replies)
+    app.invoke("plugin:p|wait", Json::object(), "main", [&r](bool ok, const Json& v) { r.set_value({ok, v}); });
+  while (entered < workers) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::thread releaser([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    release.set_value();
+  });
+  app.shutdown();
+  releaser.join();
+  int cancelled = 0;
+  for (auto& r : replies) {
+    auto reply = r.get_future().get();
+    if (!reply.ok) {
+      EXPECT_EQ(reply.value, Json("command wait was cancelled"));
+      ++cancelled;
+    }
+  }
+  EXPECT_EQ(cancelled, 1);  // the one still queued; the others ran
 }
 
 }  // namespace

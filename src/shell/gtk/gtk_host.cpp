@@ -379,8 +379,18 @@ void GtkHost::on_destroyed(GtkWidget* widget) {
   if (had_window_ && windows_.empty()) begin_ending();
 }
 
+void GtkHost::track_dialog(GtkWidget* dialog) {
+  dialogs_.insert(dialog);
+  g_signal_connect(dialog, "destroy", G_CALLBACK(+[](GtkWidget* d, gpointer host) {
+                     static_cast<GtkHost*>(host)->dialogs_.erase(d);
+                   }),
+                   this);
+}
+
 void GtkHost::begin_ending() {
   if (ending_.exchange(true)) return;
+  // A dialog left open answers Cancel (or nothing) as it goes.
+  for (GtkWidget* dialog : std::set<GtkWidget*>(dialogs_)) gtk_widget_destroy(dialog);
   // Tasks that wait for the window thread (a size query, a dialog) must
   // still get their answer while the run time stops, so the loop goes on
   // until the application has shut down.
@@ -514,6 +524,7 @@ bool GtkHost::message_box(const MessageBox& box) {
         box.icon == MessageBox::Icon::Info ? GTK_MESSAGE_INFO : GTK_MESSAGE_WARNING,
         box.buttons == MessageBox::Buttons::Ok ? GTK_BUTTONS_OK : GTK_BUTTONS_OK_CANCEL, "%s", box.text.c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), box.title.c_str());
+    track_dialog(dialog);
     g_signal_connect_data(
         dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint response, gpointer p) {
           static_cast<Pending<bool>*>(p)->answer(response == GTK_RESPONSE_OK);
@@ -544,6 +555,8 @@ std::optional<std::filesystem::path> GtkHost::run_file_dialog(const FileDialog& 
         save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel", GTK_RESPONSE_CANCEL,
         save ? "_Save" : "_Open", GTK_RESPONSE_ACCEPT, nullptr);
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+    gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
+    track_dialog(dialog);
     auto* chooser = GTK_FILE_CHOOSER(dialog);
     for (const auto& f : spec.filters) {
       GtkFileFilter* filter = gtk_file_filter_new();

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <map>
+#include <set>
 #include <memory>
 #include <optional>
 #include <string>
@@ -75,6 +76,7 @@ class GtkHost : public Host {
   void on_destroyed(GtkWidget* widget);
   void with_window(const std::string& label, std::function<void(Window&)> work);
   void begin_ending();
+  void track_dialog(GtkWidget* dialog);
   std::optional<std::filesystem::path> run_file_dialog(const FileDialog& dialog, bool save);
 
   App& app_;
@@ -85,6 +87,7 @@ class GtkHost : public Host {
   WebKitWebContext* context_ = nullptr;
   std::map<std::string, std::unique_ptr<Window>> windows_;  // window thread only
   std::map<std::string, std::string> pending_titles_;        // window thread only
+  std::set<GtkWidget*> dialogs_;                             // open dialogs; window thread only
   bool had_window_ = false;
   // Set once the last window has gone: the loop keeps serving the workers
   // while the application shuts down, and no dialog or window opens again.

@@ -1,6 +1,7 @@
 // Tells a click from a drag: a left release less than the drag threshold away from the
 // press on the element, on both axes, raises "clickSamePlace" on it.
 import type { Action } from 'svelte/action';
+import { on } from 'svelte/events';
 import { dragThreshold } from '$lib/model/constants';
 
 export interface SamePlace {
@@ -25,14 +26,9 @@ export const clickDetector: Action<HTMLElement | SVGElement, undefined, { onclic
   };
   // A press seen once counts for the next release only, wherever that release happens.
   const forget = () => (press = undefined);
-  node.addEventListener('mousedown', onDown);
-  node.addEventListener('mouseup', onUp);
-  window.addEventListener('mouseup', forget);
+  // Through Svelte's own listeners, so that a child's handler that stops a press keeps it from here too.
+  const offs = [on(node, 'mousedown', onDown), on(node, 'mouseup', onUp), on(window, 'mouseup', forget)];
   return {
-    destroy() {
-      node.removeEventListener('mousedown', onDown);
-      node.removeEventListener('mouseup', onUp);
-      window.removeEventListener('mouseup', forget);
-    },
+    destroy: () => offs.forEach((off) => off()),
   };
 };

@@ -16,9 +16,9 @@ export function startViewDrag(fromX: number, element: Element): void {
     if (width > 0 && dx !== 0) viewStart.set(dragView(currentView(), dx, width, get(scrollLength)));
   };
   const onUp = () => {
-    window.removeEventListener('mousemove', onMove);
-    window.removeEventListener('mouseup', onUp);
+    window.removeEventListener('mousemove', onMove, true);
+    window.removeEventListener('mouseup', onUp, true);
   };
-  window.addEventListener('mousemove', onMove);
-  window.addEventListener('mouseup', onUp);
+  window.addEventListener('mousemove', onMove, true);
+  window.addEventListener('mouseup', onUp, true);
 }

@@ -7,7 +7,8 @@ import { setTransport } from '$lib/bridge';
 import { dragAndDrop } from '$lib/library/dragAndDrop';
 import { SelectionType } from '$lib/model/enums';
 import { contextMenu } from '$lib/shell/stores';
-import { currentSelection, samples, tracks, workingSamples, workingTracks } from '$lib/session';
+import { currentSelection, samples, tracks, viewStart, workingSamples, workingTracks } from '$lib/session';
+import { playing } from '$lib/timeline/playback';
 import { forgetEffectData } from '$lib/timeline/effectData';
 import { installFakeBridge, type FakeBridge } from '../fake-bridge';
 import { resizeElement } from '../dom-fakes';
@@ -220,6 +221,30 @@ describe('the lanes', () => {
     seed(rows, many(4));
     await tick();
     expect(screen.queryByTestId('overlap-band')).toBeNull();
+  });
+
+  it('shows the playhead at the position the back end reports while playing', async () => {
+    await mountTimeline();
+    expect(screen.getByTestId('cursor-line')).toBeInTheDocument();
+    playing.set(true);
+    bridge.fire('get_current_time', 1.25);
+    await tick();
+    expect(screen.queryByTestId('cursor-line')).toBeNull();
+    expect(screen.getByTestId('playhead').style.left).toBe(`${1.25 * 200 - 2}px`);
+  });
+
+  it('scrolls with the scrollbar thumb within the scroll length', async () => {
+    seed(undefined, [sample({ origin: 0, duration: 10 })]);
+    await mountTimeline();
+    const thumb = screen.getByTestId('scrollbar-thumb');
+    // 5 s of 15 s are shown.
+    expect(parseFloat(thumb.style.width)).toBeCloseTo(100 / 3);
+    await fireEvent(thumb, mouse('mousedown', 10, 0));
+    window.dispatchEvent(mouse('mousemove', 110, 0));
+    expect(get(viewStart)).toBeCloseTo(1.5);
+    window.dispatchEvent(mouse('mousemove', 2000, 0));
+    expect(get(viewStart)).toBeCloseTo(10);
+    window.dispatchEvent(mouse('mouseup', 2000, 0));
   });
 
   it('asks each signal once for its waveform', async () => {

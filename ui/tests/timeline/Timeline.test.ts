@@ -191,6 +191,24 @@ describe('drags commit one command on release', () => {
   });
 });
 
+describe('the ruler', () => {
+  it('moves the cursor on a click and pans the view on a longer drag', async () => {
+    seed(undefined, [sample({ origin: 0, duration: 20 })]);
+    await mountTimeline();
+    placeBox(screen.getByTestId('timeline-ruler'), { left: LEFT, top: 0, width: 1000, height: 36 });
+    const layer = screen.getByTestId('ruler-layer');
+    const { cursor } = await import('$lib/session');
+    await fireEvent(layer, mouse('mousedown', px(2), 10));
+    await fireEvent(layer, mouse('mouseup', px(2) + 2, 10));
+    expect(get(cursor)).toBeCloseTo(2.01);
+    await fireEvent(layer, mouse('mousedown', px(2), 10));
+    window.dispatchEvent(mouse('mousemove', px(3), 10));
+    await fireEvent(layer, mouse('mouseup', px(3), 10));
+    expect(get(viewStart)).toBeCloseTo(1);
+    expect(get(cursor)).toBeCloseTo(2.01);
+  });
+});
+
 describe('the lanes', () => {
   it('clears the selection on a click and offers "Paste" of the copied samples at the cursor', async () => {
     seed(undefined, [sample({ origin: 0, duration: 0.5, track: 0 })]);

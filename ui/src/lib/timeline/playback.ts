@@ -1,6 +1,6 @@
 // The play bridge: playing a built pattern and stopping it through the back end, the play
 // state, the repeat switch and the play position that the playback clock reports.
-import { writable, type Readable } from 'svelte/store';
+import { writable, type Writable } from 'svelte/store';
 import { invoke, listen } from '$lib/bridge';
 import type { Pattern } from '$lib/pattern/record';
 import { unsendable } from '$lib/pattern/sendable';
@@ -34,17 +34,17 @@ export function follow<T>(event: string, handler: (payload: T) => void): () => v
   };
 }
 
-export interface PlaybackTime extends Readable<number> {
-  set(seconds: number): void;
+export interface PlaybackTime extends Writable<number> {
   /** Follows "get_current_time"; gives the function that stops following it. */
   listen(): () => void;
 }
 
 function createPlaybackTime(): PlaybackTime {
-  const { subscribe, set } = writable(0);
+  const { subscribe, set, update } = writable(0);
   return {
     subscribe,
     set,
+    update,
     // A position that is not a number (the clock sends null for one) leaves the playhead where it is.
     listen: () => follow<unknown>('get_current_time', (t) => typeof t === 'number' && Number.isFinite(t) && set(t)),
   };

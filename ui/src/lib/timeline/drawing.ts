@@ -1,0 +1,134 @@
+// What the grid canvas and the ruler canvas draw, as plain figures, and the painting of
+// those figures onto a 2D context.
+import type { View } from './geometry';
+
+/** The part of a 2D context the timeline's canvases use. */
+export type Painter = Pick<
+  CanvasRenderingContext2D,
+  | 'fillStyle' | 'strokeStyle' | 'lineWidth' | 'font'
+  | 'fillRect' | 'clearRect' | 'beginPath' | 'moveTo' | 'lineTo' | 'stroke' | 'fillText' | 'measureText'
+  | 'drawImage' | 'translate' | 'setTransform'
+>;
+
+export interface Box {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+}
+
+/** Row geometry of the grid canvas, in fixed pixels. */
+export const ROW_PIXELS = 90;
+export const ROW_GAP_PIXELS = 6;
+
+const xOf = (t: number, v: View): number => Math.round(((t - v.start) * v.width) / (v.end - v.start));
+
+/** The first whole unit at or after the view's start. */
+export function firstUnit(start: number, unit: number): number {
+  return Number.isInteger(start / unit) ? start : (Math.floor(start / unit) + 1) * unit;
+}
+
+export interface GridFigure {
+  /** The darker second half of every unit. */
+  shades: Box[];
+  /** x of every vertical line. */
+  lines: number[];
+  /** The gaps between rows. */
+  gaps: Box[];
+}
+
+export function gridFigure(view: View, unit: number, height: number, rowCount: number): GridFigure {
+  const span = view.end - view.start;
+  const n = Math.floor(span / unit) + 1;
+  const first = firstUnit(view.start, unit);
+  const d = unit / 8;
+  const shades: Box[] = [];
+  const lines: number[] = [];
+  for (let i = 0; i <= n; i++) {
+    for (let j = 0; j < 8; j++) {
+      const t = (i - 1) * unit + j * d + first;
+      const x = xOf(t, view) - 0.5;
+      if (j >= 4) shades.push({ x, y: 0, width: (d * view.width) / span, height });
+      lines.push(x);
+    }
+  }
+  const gaps = Array.from({ length: rowCount }, (_, k) => ({
+    x: 0,
+    y: (k + 1) * ROW_PIXELS + k * ROW_GAP_PIXELS,
+    width: view.width,
+    height: ROW_GAP_PIXELS,
+  }));
+  return { shades, lines, gaps };
+}
+
+export function paintGrid(p: Painter, figure: GridFigure, width: number, height: number): void {
+  p.fillStyle = '#252525';
+  p.fillRect(0, 0, width, height);
+  p.strokeStyle = '#2c2c2c';
+  p.lineWidth = 1;
+  p.fillStyle = '#1e1e1e';
+  for (const s of figure.shades) p.fillRect(s.x, s.y, s.width, s.height);
+  p.beginPath();
+  for (const x of figure.lines) {
+    p.moveTo(x, 0);
+    p.lineTo(x, height);
+  }
+  p.stroke();
+  for (const g of figure.gaps) p.fillRect(g.x, g.y, g.width, g.height);
+}
+
+export interface Tick {
+  x: number;
+  /** Where the line ends at the top; every line starts at the bottom. */
+  top: number;
+}
+
+export interface Label {
+  text: string;
+  x: number;
+  baseline: number;
+}
+
+export interface RulerFigure {
+  ticks: Tick[];
+  labels: Label[];
+}
+
+/** Unit lines with their times, and the seven divisions of the unit before each. */
+export function rulerFigure(view: View, unit: number, height: number, textWidth: number, format: (t: number) => string): RulerFigure {
+  const first = firstUnit(view.start, unit);
+  const count = Math.floor((view.end - view.start) / unit + 1) + 1;
+  const high = Math.round(0.4 * height);
+  const low = Math.round(0.63 * height);
+  const ticks: Tick[] = [];
+  const labels: Label[] = [];
+  for (let i = 0; i < count; i++) {
+    const t = first + i * unit;
+    const x = xOf(t, view);
+    ticks.push({ x, top: high });
+    const left = x - textWidth / 2;
+    labels.push({ text: format(t), x: left > 0 ? Math.round(left) : 0, baseline: Math.round(0.29 * height) });
+    for (let j = 1; j <= 7; j++) {
+      ticks.push({ x: xOf(first + (i - 1) * unit + (j * unit) / 8, view), top: j === 4 ? high : low });
+    }
+  }
+  return { ticks, labels };
+}
+
+export const RULER_FONT = '0.5em DMSans';
+
+export function paintRuler(p: Painter, figure: RulerFigure, width: number, height: number): void {
+  p.fillStyle = '#242424';
+  p.fillRect(0, 0, width, height);
+  p.strokeStyle = 'rgb(70, 70, 70)';
+  p.lineWidth = 2;
+  p.beginPath();
+  for (const t of figure.ticks) {
+    p.moveTo(t.x, height);
+    p.lineTo(t.x, t.top);
+  }
+  p.stroke();
+  p.fillStyle = '#d6d6d6';
+  p.font = RULER_FONT;
+  for (const l of figure.labels) p.fillText(l.text, l.x, l.baseline);
+}

@@ -1,0 +1,100 @@
+// The play bridge: playing a built pattern and stopping it through the back end, the play
+// state, the repeat switch and the play position that the playback clock reports.
+import { writable, type Writable } from 'svelte/store';
+import { invoke, listen } from '$lib/bridge';
+import type { Pattern } from '$lib/pattern/record';
+import { unsendable } from '$lib/pattern/sendable';
+import { toasts } from '$lib/shell/toasts';
+
+export const INVALID_PARAMETERS = 'Invalid parameters';
+export const VEST_NOT_CONNECTED = 'Vest not connected';
+export const INVALID_PATTERN = 'Invalid pattern';
+export const NO_SAMPLE_TO_PLAY = 'You must have at least one sample to be played';
+
+/** True after a successful play, false after a successful stop or an end of playing without repeat. */
+export const playing = writable(false);
+
+/** Replay from the cursor each time playing stops by itself. */
+export const loopPlayback = writable(false);
+
+/**
+ * Follows a back-end event from now on; gives the function that stops following it, which
+ * may be called before the bridge has finished registering the listener.
+ */
+export function follow<T>(event: string, handler: (payload: T) => void): () => void {
+  let stop: (() => void) | undefined;
+  let stopped = false;
+  void listen<T>(event, (record) => handler(record.payload)).then((unlisten) => {
+    if (stopped) unlisten();
+    else stop = unlisten;
+  });
+  return () => {
+    stopped = true;
+    stop?.();
+  };
+}
+
+export interface PlaybackTime extends Writable<number> {
+  /** Follows "get_current_time"; gives the function that stops following it. */
+  listen(): () => void;
+}
+
+function createPlaybackTime(): PlaybackTime {
+  const { subscribe, set, update } = writable(0);
+  return {
+    subscribe,
+    set,
+    update,
+    // A position that is not a number (the clock sends null for one) leaves the playhead where it is.
+    listen: () => follow<unknown>('get_current_time', (t) => typeof t === 'number' && Number.isFinite(t) && set(t)),
+  };
+}
+
+export const playbackTime = createPlaybackTime();
+
+/** Whether a track that would sound holds a sample: the solo ones when any is solo, else the unmuted ones. */
+export function audibleHasSamples(pattern: Pattern): boolean {
+  const gui = pattern.gui?.tracks ?? [];
+  const solo = gui.some((g) => g.solo);
+  return pattern.tracks.some((t, i) => (solo ? gui[i]?.solo === true : gui[i]?.muted !== true) && t.samples.length > 0);
+}
+
+function playFailureText(error: unknown, pattern: Pattern): unknown {
+  if (error === 'InvalidParam') return INVALID_PARAMETERS;
+  if (error === 'NotConnected') return VEST_NOT_CONNECTED;
+  if (error === 'InvalidJson') return audibleHasSamples(pattern) ? INVALID_PATTERN : NO_SAMPLE_TO_PLAY;
+  return error;
+}
+
+const sendableTime = (t: number): boolean => Number.isFinite(Math.fround(t));
+
+/**
+ * Plays the pattern from `start`; true on success. A record the back end's reader would
+ * refuse is not sent: the user is told that the pattern is invalid.
+ */
+export async function playPattern(pattern: Pattern, start: number): Promise<boolean> {
+  if (unsendable(pattern) !== undefined || !sendableTime(start)) {
+    toasts.warning(INVALID_PATTERN);
+    return false;
+  }
+  try {
+    await invoke('plugin:sdk|play', { pattern, start });
+    playing.set(true);
+    return true;
+  } catch (error) {
+    toasts.warning(playFailureText(error, pattern));
+    return false;
+  }
+}
+
+/** Stops everything that plays; true on success. */
+export async function stopPlayback(): Promise<boolean> {
+  try {
+    await invoke('plugin:sdk|stop');
+    playing.set(false);
+    return true;
+  } catch (error) {
+    toasts.warning(error);
+    return false;
+  }
+}

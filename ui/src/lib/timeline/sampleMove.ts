@@ -1,0 +1,51 @@
+// Moving the selected samples by dragging a block's label: the working copies follow the
+// pointer wherever the samples fit, and the release commits one move.
+import { get } from 'svelte/store';
+import { copySample } from '$lib/model/copy';
+import { SelectionType } from '$lib/model/enums';
+import { rootFontSize } from '$lib/shell/stores';
+import { currentSelection, dispatch, samples, tracks, trackedStores, workingSamples } from '$lib/session';
+import { committedMove, movedPlaces } from './blocks';
+import { EditMode, editMode } from './editMode';
+import { playing } from './playback';
+import { currentView } from './viewDrag';
+
+const selectedIds = (): string[] => {
+  const sel = get(currentSelection);
+  return sel?.type === SelectionType.Sample ? sel.selection.map((s) => s.id) : [];
+};
+
+/** Starts following the pointer from (x, y) for the pressed sample; `locked` tells whether its row is locked. */
+export function startSampleMove(sampleId: string, x: number, y: number, locked: () => boolean): void {
+  const onMove = (e: MouseEvent) => {
+    const ids = selectedIds();
+    if (locked() || !ids.includes(sampleId) || get(playing)) return;
+    editMode.set(EditMode.Move);
+    const committed = get(samples);
+    const moved = committed.filter((s) => ids.includes(s.id));
+    const working = get(workingSamples);
+    const places = movedPlaces({ moved, working, rows: get(tracks), dx: e.clientX - x, dy: e.clientY - y, view: currentView(), rem: get(rootFontSize) });
+    if (!places) return;
+    for (const s of working) {
+      const place = places.get(s.id);
+      if (place) [s.origin, s.track] = [place.origin, place.track];
+    }
+    workingSamples.set(working);
+  };
+  const onUp = () => {
+    window.removeEventListener('mousemove', onMove, true);
+    window.removeEventListener('mouseup', onUp, true);
+    editMode.set(EditMode.Default);
+    const working = get(workingSamples).find((s) => s.id === sampleId);
+    const committed = get(samples).find((s) => s.id === sampleId);
+    const move = working && committed && committedMove(working, committed, get(tracks));
+    if (move && get(currentSelection)?.type === SelectionType.Sample) {
+      dispatch(trackedStores.samples.actions.moveSamples(selectedIds(), move.timeShift, move.trackShift));
+    } else {
+      // A drag that comes back to where it started leaves no trace in the working copies.
+      workingSamples.set(get(samples).map(copySample));
+    }
+  };
+  window.addEventListener('mousemove', onMove, true);
+  window.addEventListener('mouseup', onUp, true);
+}

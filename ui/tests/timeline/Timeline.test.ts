@@ -1,0 +1,275 @@
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { fireEvent, render, screen } from '@testing-library/svelte';
+import { tick } from 'svelte';
+import { get } from 'svelte/store';
+import Timeline from '../../src/components/timeline/Timeline.svelte';
+import { setTransport } from '$lib/bridge';
+import { dragAndDrop } from '$lib/library/dragAndDrop';
+import { SelectionType } from '$lib/model/enums';
+import { contextMenu } from '$lib/shell/stores';
+import { currentSelection, samples, tracks, viewStart, workingSamples, workingTracks } from '$lib/session';
+import { playing } from '$lib/timeline/playback';
+import { forgetEffectData } from '$lib/timeline/effectData';
+import { installFakeBridge, type FakeBridge } from '../fake-bridge';
+import { resizeElement } from '../dom-fakes';
+import { key, point, row, sample } from '../model/fixtures';
+import { actions, dispatched, mouse, placeBox, resetSession, seed } from './session';
+
+// The lanes start 100 px from the page's left edge and 50 px from its top; 1000 px show 5 s.
+const LEFT = 100;
+const TOP = 50;
+const px = (seconds: number) => LEFT + seconds * 200;
+
+let bridge: FakeBridge;
+
+beforeEach(() => {
+  resetSession(1000);
+  forgetEffectData();
+  bridge = installFakeBridge({ 'plugin:library|get_effect_data': () => ({ data: Array(4000).fill(128) }) });
+});
+afterEach(() => setTransport(undefined));
+
+async function mountTimeline() {
+  render(Timeline);
+  const lanes = screen.getByTestId('lanes');
+  placeBox(lanes, { left: LEFT, top: TOP, width: 1000, height: 400 });
+  resizeElement(lanes, { width: 1000, height: 400 });
+  await tick();
+  return lanes;
+}
+
+const threeRows = () => [row(0), row(1), row(2), row(3, { shallow: true })];
+
+describe('dropping library effects', () => {
+  const effect = { name: 'Spark', duration: 1, loopable: false, signalIndex: 97 };
+
+  function dragFrom() {
+    const source = document.body.appendChild(document.createElement('button'));
+    dragAndDrop(source, { data: effect });
+    source.dispatchEvent(mouse('mousedown', 0, 0));
+  }
+
+  it('adds the effect to the row under the pointer at the time under it', async () => {
+    seed(threeRows());
+    const lanes = await mountTimeline();
+    dragFrom();
+    lanes.dispatchEvent(mouse('mouseup', px(2.5), TOP + 96 + 10));
+    expect(dispatched()).toEqual(['addSample']);
+    expect(get(samples).map((s) => [s.track, s.origin, s.name])).toEqual([[1, 2.5, 'Spark']]);
+  });
+
+  it('moves the sample to the nearest free place when the time is taken', async () => {
+    seed(threeRows(), [sample({ track: 1, origin: 2, duration: 1 })]);
+    const lanes = await mountTimeline();
+    dragFrom();
+    lanes.dispatchEvent(mouse('mouseup', px(2.8), TOP + 100));
+    expect(get(samples).find((s) => s.name === 'Spark')?.origin).toBe(3);
+  });
+
+  it('creates a new track below the last row', async () => {
+    seed(threeRows());
+    const lanes = await mountTimeline();
+    dragFrom();
+    lanes.dispatchEvent(mouse('mouseup', px(1), TOP + 380));
+    expect(get(samples)[0].track).toBe(3);
+    expect(get(tracks).map((r) => [r.id, r.shallow])).toEqual([[0, false], [1, false], [2, false], [3, false], [4, true]]);
+  });
+
+  it('adds nothing for a plain click on the lanes', async () => {
+    const lanes = await mountTimeline();
+    lanes.dispatchEvent(mouse('mouseup', px(1), TOP + 10));
+    expect(dispatched()).toEqual([]);
+  });
+});
+
+describe('drags commit one command on release', () => {
+  it('moves a sample with its label', async () => {
+    seed(undefined, [sample({ origin: 1, duration: 1, track: 0 })]);
+    await mountTimeline();
+    const label = screen.getByTestId('sample-label');
+    await fireEvent(label, mouse('mousedown', px(1.2), TOP + 10));
+    expect(get(currentSelection)?.type).toBe(SelectionType.Sample);
+    window.dispatchEvent(mouse('mousemove', px(1.5), TOP + 10));
+    window.dispatchEvent(mouse('mousemove', px(1.7), TOP + 10));
+    expect(get(workingSamples)[0].origin).toBeCloseTo(1.5);
+    expect(dispatched()).toEqual([]);
+    window.dispatchEvent(mouse('mouseup', px(1.7), TOP + 10));
+    expect(dispatched()).toEqual(['samples/moveSamples']);
+    expect(get(samples)[0].origin).toBeCloseTo(1.5);
+  });
+
+  it('crops the end of a sample', async () => {
+    seed(undefined, [sample({ origin: 0, duration: 2, track: 0 })]);
+    await mountTimeline();
+    const handle = screen.getByTestId('handle-end');
+    await fireEvent(handle, mouse('mouseenter', px(2), TOP + 40));
+    await fireEvent(handle, mouse('mousedown', px(2), TOP + 40));
+    window.dispatchEvent(mouse('mousemove', px(1.6), TOP + 40));
+    window.dispatchEvent(mouse('mousemove', px(1.5), TOP + 40));
+    expect(get(workingSamples)[0].stopCrop).toBeCloseTo(1.5);
+    window.dispatchEvent(mouse('mouseup', px(1.5), TOP + 40));
+    expect(dispatched()).toEqual(['samples/cropSample']);
+    expect(get(samples)[0].stopCrop).toBeCloseTo(1.5);
+  });
+
+  it('shows a red bracket and crops nothing past the signal end', async () => {
+    seed(undefined, [sample({ origin: 0, duration: 2, track: 0 })]);
+    await mountTimeline();
+    const handle = screen.getByTestId('handle-end');
+    await fireEvent(handle, mouse('mouseenter', px(2), TOP + 40));
+    await fireEvent(handle, mouse('mousedown', px(2), TOP + 40));
+    window.dispatchEvent(mouse('mousemove', px(3), TOP + 40));
+    await tick();
+    expect(screen.getByTestId('bracket').getAttribute('data-valid')).toBe('false');
+    window.dispatchEvent(mouse('mouseup', px(3), TOP + 40));
+    expect(dispatched()).toEqual([]);
+  });
+
+  it('repeats a sample with Ctrl on its end handle', async () => {
+    seed(undefined, [sample({ origin: 0, duration: 1, track: 0 })]);
+    await mountTimeline();
+    const handle = screen.getByTestId('handle-end');
+    await fireEvent(handle, mouse('mouseenter', px(1), TOP + 40, { ctrlKey: true }));
+    await fireEvent(handle, mouse('mousedown', px(1), TOP + 40, { ctrlKey: true }));
+    window.dispatchEvent(mouse('mousemove', px(2), TOP + 40));
+    window.dispatchEvent(mouse('mousemove', px(3), TOP + 40));
+    window.dispatchEvent(mouse('mouseup', px(3), TOP + 40));
+    expect(dispatched()).toEqual(['samples/updateRepeatCount']);
+    expect(get(samples)[0].repeatCount).toBe(3);
+  });
+
+  it('moves an envelope point, and a press without a move commits nothing', async () => {
+    seed(undefined, [sample({ origin: 0, duration: 2, track: 0, waypoints: [point(0.5, 50, 'p')] })]);
+    await mountTimeline();
+    const grip = screen.getByTestId('envelope-grip');
+    await fireEvent(grip, mouse('mousedown', px(0.5), TOP + 50));
+    await fireEvent(grip, mouse('mouseup', px(0.5), TOP + 50));
+    expect(dispatched()).toEqual([]);
+    expect(get(currentSelection)).toMatchObject({ type: SelectionType.Waypoint, selection: [{ id: 'p' }] });
+    await fireEvent(grip, mouse('mousedown', px(0.5), TOP + 50));
+    window.dispatchEvent(mouse('mousemove', px(1), TOP + 50));
+    window.dispatchEvent(mouse('mouseup', px(1), TOP + 50));
+    expect(dispatched()).toEqual(['samples/updateWaypoints']);
+    expect(get(samples)[0].waypoints[0].timestamp).toBeCloseTo(1);
+  });
+
+  it('drags a key diamond onto an envelope point', async () => {
+    seed(undefined, [sample({ origin: 0, duration: 2, track: 0, keys: [key(0, 100, 'k0'), key(0.5, 100, 'k1')], waypoints: [point(1, 50)] })]);
+    await mountTimeline();
+    const diamond = screen.getAllByTestId('key-diamond').find((d) => d.getAttribute('data-key') === 'k1')!;
+    await fireEvent(diamond, mouse('mousedown', px(0.5), 20));
+    window.dispatchEvent(mouse('mousemove', px(1.02), 20));
+    window.dispatchEvent(mouse('mouseup', px(1.02), 20));
+    expect(dispatched()).toEqual(['samples/updateKey']);
+    expect(get(samples)[0].keys.find((k) => k.id === 'k1')?.timestamp).toBe(1);
+  });
+
+  it('reorders rows by dragging a header, with one command', async () => {
+    seed(threeRows());
+    await mountTimeline();
+    const header = (id: number) => document.querySelector(`[data-testid="track-header"][data-track="${id}"]`)!;
+    await fireEvent.mouseDown(header(0));
+    await fireEvent.mouseEnter(header(1));
+    await fireEvent.mouseEnter(header(2));
+    window.dispatchEvent(mouse('mouseup'));
+    expect(dispatched()).toEqual(['tracks/swapTrack']);
+    expect(get(tracks).map((r) => r.id)).toEqual([1, 2, 0, 3]);
+  });
+
+  it('dispatches nothing when the header comes back to its row', async () => {
+    seed(threeRows());
+    await mountTimeline();
+    const header = (id: number) => document.querySelector(`[data-testid="track-header"][data-track="${id}"]`)!;
+    await fireEvent.mouseDown(header(0));
+    await fireEvent.mouseEnter(header(1));
+    await tick();
+    // Row 1 now sits above the dragged row: going back up enters it again.
+    await fireEvent.mouseEnter(header(1));
+    expect(get(workingTracks).map((r) => r.id)).toEqual([0, 1, 2, 3]);
+    window.dispatchEvent(mouse('mouseup'));
+    expect(actions.filter((a) => a.command === 'tracks/swapTrack')).toHaveLength(0);
+  });
+});
+
+describe('the ruler', () => {
+  it('moves the cursor on a click and pans the view on a longer drag', async () => {
+    seed(undefined, [sample({ origin: 0, duration: 20 })]);
+    await mountTimeline();
+    placeBox(screen.getByTestId('timeline-ruler'), { left: LEFT, top: 0, width: 1000, height: 36 });
+    const layer = screen.getByTestId('ruler-layer');
+    const { cursor } = await import('$lib/session');
+    await fireEvent(layer, mouse('mousedown', px(2), 10));
+    await fireEvent(layer, mouse('mouseup', px(2) + 2, 10));
+    expect(get(cursor)).toBeCloseTo(2.01);
+    await fireEvent(layer, mouse('mousedown', px(2), 10));
+    window.dispatchEvent(mouse('mousemove', px(3), 10));
+    await fireEvent(layer, mouse('mouseup', px(3), 10));
+    expect(get(viewStart)).toBeCloseTo(1);
+    expect(get(cursor)).toBeCloseTo(2.01);
+  });
+});
+
+describe('the lanes', () => {
+  it('clears the selection on a click and offers "Paste" of the copied samples at the cursor', async () => {
+    seed(undefined, [sample({ origin: 0, duration: 0.5, track: 0 })]);
+    await mountTimeline();
+    const lanes = screen.getByTestId('lanes');
+    currentSelection.set({ type: SelectionType.Sample, selection: get(samples) });
+    const { clipboard, cursor } = await import('$lib/session');
+    clipboard.set({ type: 1, value: [sample({ origin: 3, track: 0, duration: 0.5 }), sample({ origin: 4, track: 0, duration: 0.5 })] });
+    cursor.set(2);
+    await fireEvent(lanes, mouse('mousedown', px(4), TOP + 300));
+    await fireEvent(lanes, mouse('mouseup', px(4), TOP + 300));
+    expect(get(currentSelection)).toBeUndefined();
+    const paste = get(contextMenu)[0].items[0];
+    expect([paste.name, paste.shortcut, paste.possible]).toEqual(['Paste', 'Ctrl+V', true]);
+    paste.action?.();
+    expect(get(samples).map((s) => s.origin)).toEqual([0, 2, 3]);
+  });
+
+  it('marks five samples sounding at once in blue and six in red', async () => {
+    const many = (n: number) => Array.from({ length: n }, (_, i) => sample({ origin: 0, duration: 2, track: i }));
+    const rows = Array.from({ length: 7 }, (_, i) => row(i, { shallow: i === 6 }));
+    seed(rows, many(5));
+    await mountTimeline();
+    expect(screen.getByTestId('overlap-band')).toHaveClass('bg-[#1e49d6]/70');
+    seed(rows, many(6));
+    await tick();
+    expect(screen.getByTestId('overlap-band')).toHaveClass('bg-[#ff0000]/50');
+    seed(rows, many(4));
+    await tick();
+    expect(screen.queryByTestId('overlap-band')).toBeNull();
+  });
+
+  it('shows the playhead at the position the back end reports while playing', async () => {
+    await mountTimeline();
+    expect(screen.getByTestId('cursor-line')).toBeInTheDocument();
+    playing.set(true);
+    bridge.fire('get_current_time', 1.25);
+    await tick();
+    expect(screen.queryByTestId('cursor-line')).toBeNull();
+    expect(screen.getByTestId('playhead').style.left).toBe(`${1.25 * 200 - 2}px`);
+  });
+
+  it('scrolls with the scrollbar thumb within the scroll length', async () => {
+    seed(undefined, [sample({ origin: 0, duration: 10 })]);
+    await mountTimeline();
+    const thumb = screen.getByTestId('scrollbar-thumb');
+    // 5 s of 15 s are shown.
+    expect(parseFloat(thumb.style.width)).toBeCloseTo(100 / 3);
+    await fireEvent(thumb, mouse('mousedown', 10, 0));
+    window.dispatchEvent(mouse('mousemove', 110, 0));
+    expect(get(viewStart)).toBeCloseTo(1.5);
+    window.dispatchEvent(mouse('mousemove', 2000, 0));
+    expect(get(viewStart)).toBeCloseTo(10);
+    window.dispatchEvent(mouse('mouseup', 2000, 0));
+  });
+
+  it('asks each signal once for its waveform', async () => {
+    seed(undefined, [sample({ origin: 0, signalIndex: 3 }), sample({ origin: 2, signalIndex: 3 })]);
+    await mountTimeline();
+    expect(bridge.calls.filter((c) => c.name === 'plugin:library|get_effect_data')).toEqual([
+      { name: 'plugin:library|get_effect_data', args: { signalIndex: 3 } },
+    ]);
+  });
+});

@@ -53,7 +53,7 @@ describe('EditorPage layout', () => {
     expect(page.firstElementChild).toBe(screen.getByTestId('library-browser'));
     const column = screen.getByTestId('editor-column');
     expect(column).toHaveClass('grid-rows-[2.5rem_40%_1fr_4rem]', 'h-[calc(100vh-3.75rem)]', 'px-1.5');
-    expect([...column.children].map((c) => c.getAttribute('data-testid'))).toEqual(['tools-bar', 'body-panel', 'timeline', 'transport-row']);
+    expect([...column.children].map((c) => c.getAttribute('data-testid'))).toEqual(['tools-bar', 'body-panel', 'timeline', 'transport']);
     expect(screen.getByTestId('editor-strip')).toHaveClass('h-5', 'bg-light-dark');
   });
 

@@ -39,14 +39,17 @@ function parseAnswer(answer: unknown): Token | null {
 
 /** The stored token, or the back end's; nothing when neither has one or it cannot be read. */
 export async function readToken(storage: Storage = localStorage): Promise<Token | null> {
-  try {
-    const stored = storage.getItem(TOKEN_KEY);
-    if (stored !== null) return parseToken(stored);
-    return parseAnswer(await invoke(GET_TOKEN));
-  } catch (error) {
-    console.warn('no readable sign-in token', error);
-    return null;
+  const stored = storage.getItem(TOKEN_KEY);
+  if (stored !== null) {
+    try {
+      return parseToken(stored);
+    } catch (error) {
+      console.warn('the stored sign-in token cannot be read', error);
+      return null;
+    }
   }
+  // The command never fails in the program; without a back end (a plain page) there is no token.
+  return parseAnswer(await invoke(GET_TOKEN).catch(() => null));
 }
 
 /**

@@ -185,3 +185,24 @@ describe('Google sign-in in the browser', () => {
     expect(log.messages).toEqual(['{"Other":1}']);
   });
 });
+
+describe('web storage', () => {
+  it.each<[string, Record<string, () => unknown>]>([
+    ['a kept token', { [GET_TOKEN]: () => authToken(60, 'ya29.secret', '1//0secret') }],
+    ['a refreshed token', {
+      [GET_TOKEN]: () => authToken(-60, 'ya29.old', '1//0secret'),
+      [REFRESH_TOKEN]: () => authToken(3600, 'ya29.secret', '1//0secret'),
+    }],
+    ['a browser sign-in', { [GET_TOKEN]: () => null, [GOOGLE_AUTH]: () => authToken(3600, 'ya29.secret', '1//0secret') }],
+  ])('receives no token after a sign-in with %s', async (_, handlers) => {
+    acceptGoogle();
+    const setItem = vi.spyOn(Storage.prototype, 'setItem');
+    installFakeBridge({ ...handlers, [CLOSE_SERVER]: () => null });
+    await autoSignIn(true);
+    expect(get(currentUser)).not.toBeNull();
+    const written = setItem.mock.calls.map((call) => call.join(' '));
+    setItem.mockRestore();
+    expect(written.filter((w) => w.includes(TOKEN_KEY) || w.includes('secret'))).toEqual([]);
+    expect(Object.keys(localStorage)).toEqual([]);
+  });
+});

@@ -3,6 +3,7 @@ import { fileURLToPath } from 'node:url';
 import { defineConfig } from 'vite';
 import { svelte } from '@sveltejs/vite-plugin-svelte';
 import tailwindcss from '@tailwindcss/vite';
+import { settingDefines } from './build-settings.ts';
 
 const testing = process.env.VITEST !== undefined;
 
@@ -10,6 +11,9 @@ export default defineConfig({
   // The page is served from the program's own scheme: every asset address must be relative.
   base: './',
   plugins: [tailwindcss(), svelte()],
+  // Build settings (analytics token, sign-in project, account service) from the environment;
+  // tests always run on the placeholders.
+  define: settingDefines(testing ? {} : process.env),
   resolve: {
     alias: { $lib: fileURLToPath(new URL('./src/lib', import.meta.url)) },
     // Svelte 5 resolves its server build in Node unless asked for the browser one.

@@ -2,6 +2,8 @@ import './app.css';
 import { mount } from 'svelte';
 import App from './App.svelte';
 import { reportLaunch } from '$lib/analytics';
+import { logOutOfAccount } from '$lib/account/logout';
+import { setSignOut } from '$lib/account/user';
 
 const target = document.getElementById('app');
 if (!target) throw new Error('the page has no #app element');
@@ -11,5 +13,7 @@ try {
 } catch (error) {
   console.warn('analytics start failed', error);
 }
+
+setSignOut(logOutOfAccount);
 
 export default mount(App, { target });

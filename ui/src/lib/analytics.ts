@@ -1,4 +1,34 @@
-// Usage analytics: the page reports its start once, before the root mounts.
-// The analytics client is not wired in yet; this is where it is initialised.
-// Whatever happens here must never stop the interface from starting.
-export function reportLaunch(): void {}
+// Usage analytics: the page reports its start once, before the root mounts. Whatever happens
+// here must never stop the interface from starting, so every failure ends in a console line.
+import mixpanel from 'mixpanel-browser/src/loaders/loader-module-core';
+
+export const LAUNCH_EVENT = 'App launched';
+
+/** A project token: 32 lowercase hexadecimal characters. */
+const TOKEN_SHAPE = /^[0-9a-f]{32}$/;
+/** The build's placeholder: no analytics project, so nothing is sent. */
+const NO_PROJECT = '0'.repeat(32);
+
+/** The two calls the page makes of the analytics client. */
+export interface AnalyticsClient {
+  init(token: string, config?: { persistence?: 'cookie' | 'localStorage' }): unknown;
+  track(event: string): unknown;
+}
+
+/** Initialises the analytics client with the project token and reports "App launched". */
+export function reportLaunch(
+  client: AnalyticsClient = mixpanel,
+  token: string = import.meta.env.QS_ANALYTICS_TOKEN,
+): void {
+  try {
+    if (token === NO_PROJECT) return;
+    if (!TOKEN_SHAPE.test(token)) {
+      console.warn('analytics: the project token is not 32 lowercase hexadecimal characters');
+      return;
+    }
+    client.init(token, { persistence: 'localStorage' });
+    client.track(LAUNCH_EVENT);
+  } catch (error) {
+    console.warn('analytics start failed', error);
+  }
+}

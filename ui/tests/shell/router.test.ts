@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { get } from 'svelte/store';
-import { location, pathOf, push, resolveRoute } from '$lib/shell/router';
+import { location, nestedPath, pathOf, push, resolveRoute } from '$lib/shell/router';
 import { routes } from '$lib/shell/routes';
 
 const user = { uid: 'u', email: 'ada@example.com' };
@@ -52,5 +52,18 @@ describe('the router', () => {
     await new Promise((resolve) => window.addEventListener('hashchange', resolve, { once: true }));
     stop();
     expect(seen.slice(-2)).toEqual(['/home/0', '/login/reset']);
+  });
+});
+
+describe('nestedPath', () => {
+  it.each([
+    ['/login', '/login/email/', '/email/'],
+    ['/login', '/LOGIN', ''],
+    ['/login', '/login/', '/'],
+    ['/login', '/loginx', null],
+    ['/login', '/home/0', null],
+    ['/login', '/', null],
+  ])('below %s, %s leaves %j', (prefix, path, rest) => {
+    expect(nestedPath(prefix, path)).toBe(rest);
   });
 });

@@ -42,6 +42,16 @@ export function resolveRoute<P, C>(routes: readonly Route<P, C>[], path: string,
   return !route.condition || route.condition(context) ? route.page : null;
 }
 
+/**
+ * The rest of a path below a prefix of whole segments ("/login" in "/login/email/" leaves
+ * "/email/"), matched case-insensitively; null when the path does not lie under the prefix.
+ */
+export function nestedPath(prefix: string, path: string): string | null {
+  if (path.length < prefix.length || path.slice(0, prefix.length).toLowerCase() !== prefix.toLowerCase()) return null;
+  const rest = path.slice(prefix.length);
+  return rest === '' || rest.startsWith('/') ? rest : null;
+}
+
 function currentPath(): string {
   return typeof window === 'undefined' ? '/' : pathOf(window.location.hash);
 }

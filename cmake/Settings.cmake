@@ -25,3 +25,13 @@ set(QS_OAUTH_SCOPE "https://www.googleapis.com/auth/userinfo.email" CACHE STRING
 
 set(QS_GENERATED_DIR "${CMAKE_BINARY_DIR}/generated")
 configure_file("${CMAKE_SOURCE_DIR}/cmake/settings.hpp.in" "${QS_GENERATED_DIR}/qs/settings.hpp" @ONLY)
+
+# Interface settings, handed to the interface build (ui/build-settings.ts);
+# empty takes the placeholder there, which reaches no real service.
+set(QS_UI_SETTINGS QS_ANALYTICS_TOKEN QS_AUTH_API_KEY QS_AUTH_DOMAIN QS_AUTH_PROJECT_ID QS_AUTH_STORAGE_BUCKET
+    QS_AUTH_MESSAGING_SENDER_ID QS_AUTH_APP_ID QS_ACCOUNT_SERVICE)
+set(QS_UI_ENV "")
+foreach(name ${QS_UI_SETTINGS})
+  set(${name} "" CACHE STRING "Interface setting ${name}")
+  list(APPEND QS_UI_ENV "${name}=${${name}}")
+endforeach()

@@ -57,6 +57,12 @@ test('an event emitted by the back end reaches the listeners of the page', async
   assert.deepEqual(received, [{ event: 'unsaved', payload: false }]);
 });
 
+test('the page opens no other window', async () => {
+  const opened = await app.driver.executeScript('return window.open("https://example.invalid/") === null');
+  assert.equal(opened, true);
+  assert.equal((await app.driver.getAllWindowHandles()).length, 1);
+});
+
 test('the page cannot navigate the main view away from the application', async () => {
   await app.driver.executeScript('window.location.href = "https://example.invalid/"');
   await sleep(300);

@@ -536,7 +536,7 @@ bool GtkHost::message_box(const MessageBox& box) {
   return future.get();
 }
 
-std::optional<std::filesystem::path> GtkHost::run_file_dialog(const FileDialog& spec, bool save) {
+std::optional<std::filesystem::path> GtkHost::run_file_dialog(const FileDialog& request, bool save) {
   using Answer = std::optional<std::filesystem::path>;
   if (on_window_thread()) {
     g_warning("a file dialog was asked for on the window thread");
@@ -544,30 +544,30 @@ std::optional<std::filesystem::path> GtkHost::run_file_dialog(const FileDialog& 
   }
   auto* pending = new Pending<Answer>();
   auto future = pending->promise.get_future();
-  dispatch([this, spec, save, pending] {
+  dispatch([this, request, save, pending] {
     if (ending_) {
       delete pending;  // answers nothing
       return;
     }
-    Window* owner = spec.owner.empty() ? nullptr : find(spec.owner);
+    Window* owner = request.owner.empty() ? nullptr : find(request.owner);
     GtkWidget* dialog = gtk_file_chooser_dialog_new(
-        spec.title.c_str(), owner ? owner->window : nullptr,
+        request.title.c_str(), owner ? owner->window : nullptr,
         save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel", GTK_RESPONSE_CANCEL,
         save ? "_Save" : "_Open", GTK_RESPONSE_ACCEPT, nullptr);
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
     gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
     track_dialog(dialog);
     auto* chooser = GTK_FILE_CHOOSER(dialog);
-    for (const auto& f : spec.filters) {
+    for (const auto& f : request.filters) {
       GtkFileFilter* filter = gtk_file_filter_new();
       gtk_file_filter_set_name(filter, f.name.c_str());
       for (const auto& ext : f.extensions) gtk_file_filter_add_pattern(filter, ("*." + ext).c_str());
       gtk_file_chooser_add_filter(chooser, filter);
     }
-    if (spec.directory) gtk_file_chooser_set_current_folder(chooser, spec.directory->c_str());
+    if (request.directory) gtk_file_chooser_set_current_folder(chooser, request.directory->c_str());
     if (save) {
       gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
-      if (spec.file_name) gtk_file_chooser_set_current_name(chooser, spec.file_name->c_str());
+      if (request.file_name) gtk_file_chooser_set_current_name(chooser, request.file_name->c_str());
     }
     g_signal_connect_data(
         dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint response, gpointer p) {

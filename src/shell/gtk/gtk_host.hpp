@@ -77,7 +77,7 @@ class GtkHost : public Host {
   void with_window(const std::string& label, std::function<void(Window&)> work);
   void begin_ending();
   void track_dialog(GtkWidget* dialog);
-  std::optional<std::filesystem::path> run_file_dialog(const FileDialog& dialog, bool save);
+  std::optional<std::filesystem::path> run_file_dialog(const FileDialog& request, bool save);
 
   App& app_;
   const AssetTable& assets_;

@@ -71,7 +71,8 @@ void Sequencer::waitForWork() {
   bool boardDiffers;
   {
     std::lock_guard lock(exchangeMutex_);
-    boardDiffers = boardMutedMask_ != desiredMuteMask_ || boardReservedMask_ != registeredMask_;
+    constexpr std::uint32_t kSlotBits = (1u << protocol::kSlotCount) - 1;
+    boardDiffers = ((boardMutedMask_ ^ desiredMuteMask_) & kSlotBits) || boardReservedMask_ != registeredMask_;
   }
   const auto keepAliveDue =
       Clock::time_point(Clock::duration(lastAnswerTime_.load())) + std::chrono::seconds(1) + std::chrono::milliseconds(1);

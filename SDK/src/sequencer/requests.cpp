@@ -15,6 +15,8 @@ using protocol::CommandId;
 constexpr const char* kTag = "Sequencer";
 LoggerStandalone log(LogLevel level) { return logLine(level, kTag); }
 
+constexpr std::uint32_t kSlotBits = (1u << protocol::kSlotCount) - 1;
+
 float clampFade(float seconds) { return std::isnan(seconds) ? 0.0f : std::clamp(seconds, 0.0f, 0.3f); }
 
 }  // namespace
@@ -149,7 +151,9 @@ void Sequencer::checkMuteMask() {
     board = boardMutedMask_;
     desired = desiredMuteMask_;
   }
-  if (board != desired) sendMuteMask(desired);
+  // Only the 20 slot bits count: bits 20-31 name no slot, and comparing them
+  // would resend the same mask forever while the desired mask has them clear.
+  if ((board ^ desired) & kSlotBits) sendMuteMask(desired);
 }
 
 void Sequencer::processResumeAll() {
@@ -238,7 +242,31 @@ void Sequencer::processStopList() {
 // this build queues them only, so a stop or stop-all ends them before they play.
 void Sequencer::processPlayList() {}
 
-void Sequencer::updatePlayingEffects() {}
+void Sequencer::updatePlayingEffects() {
+  bool paused;
+  {
+    std::lock_guard lock(stateMutex_);
+    paused = paused_;
+  }
+  if (paused || requestPending()) {
+    // A paused loop says so once, not on every turn.
+    if (!updateSkipLogged_) log(LogLevel::Trace) << "Playing effect update skipped.";
+    updateSkipLogged_ = true;
+    return;
+  }
+  updateSkipLogged_ = false;
+  // Every slot that no audible effect holds is muted; bits 20-31 stay set.
+  std::uint32_t audible = 0;
+  for (const auto& [slot, holder] : slotTable_) audible |= 1u << slot;
+  const std::uint32_t mask = ~audible;
+  bool changed;
+  {
+    std::lock_guard lock(exchangeMutex_);
+    changed = desiredMuteMask_ != mask;
+    desiredMuteMask_ = mask;
+  }
+  if (changed) sendMuteMask(mask);
+}
 
 void Sequencer::keepAlive() {
   const auto last = Clock::time_point(Clock::duration(lastAnswerTime_.load()));

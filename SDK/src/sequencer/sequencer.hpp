@@ -190,6 +190,7 @@ class Sequencer {
   // sequencing thread
   IMessenger* activeLink_ = nullptr;  // the link while the sequencing thread runs
   std::uint64_t boardEventsSeen_ = 0;
+  bool updateSkipLogged_ = false;
 
   std::mutex routineMutex_;
   std::thread routineThread_;     // guarded by routineMutex_

@@ -64,7 +64,9 @@ TEST_F(Exchange, IdleConnectionSendsAKeepAliveAboutEverySecondAndNothingElse) {
 
 TEST_F(Exchange, AStraySlotOnTheBoardIsStoppedWithoutFade) {
   auto board = connected();
-  // A status that says slot 3 plays, though no effect holds it.
+  // After the first turn's mute mask (whose answer carries the board's own status)...
+  ASSERT_TRUE(eventually([&] { return framesWithCode(*board, 0x06) == 1 && logged("Board muted ffffffff"); }));
+  // ...a status that says slot 3 plays, though no effect holds it.
   sim::Bytes status = {0xA0, 0xAD, 0xDE, 0x40, 0x00, 0x00, 0x00, 0x00, 0, 0};
   protocol::setCrc(status.data(), status.size());
   board->pushFrame(status);

@@ -8,6 +8,7 @@
 #include "file/plugin.hpp"
 #include "sdk/plugin.hpp"
 #include "shell/app.hpp"
+#include "update/check.hpp"
 #include "window/plugin.hpp"
 
 namespace qs {
@@ -23,6 +24,7 @@ void assemble(App& app) {
   app.manage_new<Unsaved>();
   app.manage_new<Title>();
   app.set_setup(application_setup);
+  app.set_update_check(update::check_at_start);
 }
 
 }  // namespace qs

@@ -1,9 +1,10 @@
 #include "application/commands.hpp"
 
+#include "application/states.hpp"
+#include "pattern/value_form.hpp"
 #include "qs/settings.hpp"
 #include "shell/app.hpp"
 
-#include <thread>
 
 namespace qs {
 
@@ -13,12 +14,30 @@ namespace {
 Answer can_use_usb(Call&) { return ok(true); }
 
 // The browser starts on a thread of its own, so the window thread is never
-// held up; whether the system took the request is not reported.
+// held up; whether the system took the request is not reported. The run
+// time owns the thread, so it ends before the host goes away.
 Answer redirect_support(Call& call) {
   std::string address = std::string(settings::support_origin) + "/support";
-  Host& host = call.app().host();
-  std::thread([&host, address] { host.open_uri(address); }).detach();
+  App& app = call.app();
+  app.runtime().spawn_thread([&app, address](std::stop_token) { app.host().open_uri(address); });
   return ok();
+}
+
+// The pattern the program was started with, with its file; every call
+// answers the same.
+Answer get_pattern(Call& call) {
+  const auto& initial = call.state<InitialPattern>("state");
+  if (!initial.value) return ok();
+  return ok(Json::array({pattern_to_value(initial.value->pattern), file_name_to_value(initial.value->file)}));
+}
+
+// Asks before changes are discarded; blocks this task until answered.
+Answer ask_continue(Call& call) {
+  MessageBox box{.title = "Continue",
+                 .text = "You have unsaved changes, do you want to continue? Theses changes will be lost",
+                 .icon = MessageBox::Icon::Warning,
+                 .buttons = MessageBox::Buttons::OkCancel};
+  return ok(call.app().host().message_box(box));
 }
 
 }  // namespace
@@ -26,6 +45,8 @@ Answer redirect_support(Call& call) {
 CommandTable application_commands() {
   return {
       {"can_use_usb", Mode::Sync, can_use_usb},
+      {"get_pattern", Mode::Async, get_pattern},
+      {"ask_continue", Mode::Async, ask_continue},
       {"redirect_support", Mode::Sync, redirect_support},
   };
 }

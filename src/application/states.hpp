@@ -1,9 +1,12 @@
-// The application's shared states: the unsaved flag and the window title's
-// file name.
+// The application's shared states: the unsaved flag, the current file's
+// name and the pattern the program was started with.
 #pragma once
+
+#include "pattern/records.hpp"
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace qs {
@@ -27,8 +30,18 @@ class Title {
   }
 
  private:
-  mutable std::mutex mutex_;  // guards text_
+  mutable std::mutex mutex_;  // guards text_; held only to copy or store
   std::string text_;
+};
+
+// The pattern file named on the command line, as read at start. Fixed by the
+// setup step and never changed, so it needs no lock.
+struct InitialPattern {
+  struct Launch {
+    Pattern pattern;
+    FileName file;
+  };
+  std::optional<Launch> value;
 };
 
 }  // namespace qs

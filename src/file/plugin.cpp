@@ -1,9 +1,20 @@
 #include "file/plugin.hpp"
 
+#include "file/known_files.hpp"
+#include "file/load.hpp"
+#include "shell/app.hpp"
+
 namespace qs {
 
+// Opening and saving pattern files; each call a task of its own, holding its
+// worker while its dialog is open.
 Plugin file_plugin() {
-  return Plugin{.name = "file", .commands = {}};
+  return Plugin{.name = "file",
+                .commands = {{"load_file", Mode::Async, load_file}},
+                .setup = [](App& app) -> Result<void> {
+                  app.manage_new<KnownFiles>();
+                  return {};
+                }};
 }
 
 }  // namespace qs

@@ -34,6 +34,9 @@ Runtime& App::runtime() {
 
 void App::shutdown() {
   if (runtime_) runtime_->shutdown();
+  if (!torn_down_.exchange(true))
+    for (auto it = plugins_.rbegin(); it != plugins_.rend(); ++it)
+      if (it->teardown) it->teardown(*this);
 }
 
 Result<void> App::launch(Host& host, const std::function<Result<void>()>& create_main_window) {
@@ -123,7 +126,8 @@ void App::run_command(const Command& command, Call call, ReplyFn reply) {
   auto once = std::make_shared<OnceReply>();
   once->reply = std::move(reply);
   once->command = call.command();
-  runtime().spawn([body = command.body, call = std::move(call), once](std::stop_token) mutable {
+  runtime().spawn([body = command.body, call = std::move(call), once](std::stop_token stop) mutable {
+    call.set_stop_token(std::move(stop));
     answer(body, call, [&](bool ok, const Json& v) { (*once)(ok, v); });
   });
 }

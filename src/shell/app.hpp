@@ -94,7 +94,8 @@ class App {
   // Called by the shell on the window thread for each window event.
   void window_event(WindowEvent& event);
 
-  // Aborts the tasks under way and joins the workers (after the event loop).
+  // After the event loop: the run time aborts the tasks under way and ends
+  // its workers, then the plugins' teardown steps run.
   void shutdown();
 
  private:
@@ -114,6 +115,7 @@ class App {
   std::mutex listeners_mutex_;  // guards listeners_
   std::multimap<std::string, Listener, std::less<>> listeners_;
 
+  std::atomic<bool> torn_down_{false};
   std::once_flag runtime_once_;
   std::unique_ptr<Runtime> runtime_;
 };

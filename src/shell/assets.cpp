@@ -15,6 +15,13 @@ std::uint32_t asset_hash(std::uint32_t seed, std::string_view key) {
     h ^= c;
     h *= 16777619u;
   }
+  // FNV's low bits depend only on the low bits of its input: mix the high
+  // bits down, so that a slot count that is a power of two sees them.
+  h ^= h >> 16;
+  h *= 0x85ebca6bu;
+  h ^= h >> 13;
+  h *= 0xc2b2ae35u;
+  h ^= h >> 16;
   return h;
 }
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,10 @@ class Call {
   const std::string& window() const { return window_; }
   App& app() const { return app_; }
   const Json& args() const { return args_; }
+  // Asks a long body (a poll, a wait) to end early: the run time is
+  // shutting down. Never set for a command that runs on the window thread.
+  std::stop_token stop_token() const { return stop_; }
+  void set_stop_token(std::stop_token stop) { stop_ = std::move(stop); }
 
   // A required argument: missing, null for a non-optional type, or of the
   // wrong type or range refuses the call.
@@ -80,6 +85,7 @@ class Call {
   Json args_;
   std::string window_;
   App& app_;
+  std::stop_token stop_;
 };
 
 enum class Mode {
@@ -114,6 +120,9 @@ struct Plugin {
   std::function<Result<void>(App&)> setup;
   // Called on the window thread for every event of every window.
   std::function<void(App&, WindowEvent&)> on_window_event;
+  // Called once after the event loop has ended and the run time has
+  // stopped, in the reverse order of registration.
+  std::function<void(App&)> teardown;
 };
 
 }  // namespace qs

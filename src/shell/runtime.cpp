@@ -49,12 +49,13 @@ bool TaskHandle::finished() const {
 Runtime::Runtime(std::size_t workers) {
   std::size_t n = std::max<std::size_t>({workers, min_workers, std::thread::hardware_concurrency()});
   workers_.reserve(n);
+  live_workers_ = n;
   for (std::size_t i = 0; i < n; ++i) workers_.emplace_back([this] { work(); });
 }
 
 Runtime::~Runtime() { shutdown(); }
 
-void Runtime::shutdown() {
+void Runtime::shutdown(std::chrono::milliseconds grace) {
   std::deque<std::shared_ptr<detail::TaskState>> dropped;
   std::vector<Owned> threads;
   {
@@ -63,15 +64,38 @@ void Runtime::shutdown() {
     stopping_ = true;
     dropped.swap(queue_);
     threads.swap(threads_);
+    for (auto& task : running_) task->stop.request_stop();
   }
   ready_.notify_all();
   for (auto& task : dropped) {
     task->stop.request_stop();
     task->finish();
   }
+  const auto deadline = std::chrono::steady_clock::now() + grace;
   for (auto& t : threads) t.thread.request_stop();
-  threads.clear();  // joins
-  for (auto& w : workers_) w.join();
+  for (auto& t : threads) {
+    std::unique_lock lock(t.state->mutex);
+    if (t.state->ended.wait_until(lock, deadline, [&] { return t.state->done; })) {
+      lock.unlock();
+      t.thread.join();
+    } else {
+      lock.unlock();
+      t.thread.detach();
+    }
+  }
+  {
+    std::unique_lock lock(mutex_);
+    idle_.wait_until(lock, deadline, [&] { return live_workers_ == 0; });
+  }
+  for (auto& w : workers_) {
+    bool ended;
+    {
+      std::lock_guard lock(mutex_);
+      ended = live_workers_ == 0;
+    }
+    if (ended) w.join();
+    else w.detach();
+  }
   workers_.clear();
 }
 
@@ -81,11 +105,17 @@ void Runtime::work() {
     {
       std::unique_lock lock(mutex_);
       ready_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
-      if (queue_.empty()) return;
+      if (queue_.empty()) {
+        if (--live_workers_ == 0) idle_.notify_all();
+        return;
+      }
       task = std::move(queue_.front());
       queue_.pop_front();
+      running_.push_back(task);
     }
     task->run();
+    std::lock_guard lock(mutex_);
+    std::erase(running_, task);
   }
 }
 

@@ -64,8 +64,10 @@ class Runtime {
 
   std::size_t worker_count() const { return workers_.size(); }
 
-  // Stops taking tasks, aborts queued ones, and joins the workers and threads.
-  void shutdown();
+  // Stops taking tasks, aborts queued and running ones, and joins the
+  // workers and threads. A task that does not end within `grace` (one that
+  // waits for a dialog whose window is gone, say) is left behind, detached.
+  void shutdown(std::chrono::milliseconds grace = std::chrono::milliseconds(2000));
 
  private:
   void work();
@@ -73,6 +75,9 @@ class Runtime {
   std::mutex mutex_;  // guards queue_, stopping_, threads_
   std::condition_variable ready_;
   std::deque<std::shared_ptr<detail::TaskState>> queue_;
+  std::vector<std::shared_ptr<detail::TaskState>> running_;  // tasks the workers run now
+  std::condition_variable idle_;  // a worker has ended
+  std::size_t live_workers_ = 0;
   struct Owned {
     std::shared_ptr<detail::TaskState> state;
     std::jthread thread;

@@ -139,3 +139,21 @@ TEST(PercentDecode, LeavesBrokenEscapesAlone) {
 
 }  // namespace
 }  // namespace qs
+
+namespace qs {
+namespace {
+
+TEST(AssetHash, KeysThatDifferOnlyInHighBitsGetTheirOwnSlots) {
+  // 'a' and 'q' share their low four bits; so do 'b' and 'r'.
+  for (std::string_view a : {"/a", "/b"}) {
+    std::string b(a);
+    b[1] = static_cast<char>(b[1] + 0x10);
+    bool separated = false;
+    for (std::uint32_t seed = 0; seed < 64 && !separated; ++seed)
+      separated = asset_hash(seed, a) % 16 != asset_hash(seed, b) % 16;
+    EXPECT_TRUE(separated) << a << " " << b;
+  }
+}
+
+}  // namespace
+}  // namespace qs

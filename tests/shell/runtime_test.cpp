@@ -72,3 +72,27 @@ TEST(Runtime, ShutdownEndsQueuedTasksAndThreads) {
 
 }  // namespace
 }  // namespace qs
+
+namespace qs {
+namespace {
+
+TEST(Runtime, ShutdownLeavesBehindATaskThatNeverEnds) {
+  auto runtime = std::make_unique<Runtime>(4);
+  auto never = std::make_shared<std::promise<void>>();
+  auto stuck = runtime->spawn([f = never->get_future().share()](std::stop_token) { f.wait(); });
+  std::promise<void> started_loop;
+  auto loop = runtime->spawn([&](std::stop_token stop) {
+    started_loop.set_value();
+    sleep_for(stop, std::chrono::hours(1));
+  });
+  started_loop.get_future().wait();
+  runtime->shutdown(std::chrono::milliseconds(200));  // returns although `stuck` never ends
+  EXPECT_TRUE(loop.finished());  // a task that watches its stop token ends
+  EXPECT_FALSE(stuck.finished());
+  never->set_value();
+  stuck.join();
+  runtime.release();  // its stuck worker was left behind; keep it alive
+}
+
+}  // namespace
+}  // namespace qs

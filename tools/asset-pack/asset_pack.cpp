@@ -89,12 +89,14 @@ int main(int argc, char** argv) {
   }
 
   // Smallest power of two slot count of at least twice the entries, and the
-  // first seed that puts every key in a slot of its own.
+  // first seed that puts every key in a slot of its own; more slots when
+  // many seeds fail.
   std::size_t slots = 8;
   while (slots < entries.size() * 2) slots *= 2;
   std::uint32_t seed = 0;
   std::vector<int> table;
   for (;; ++seed) {
+    if (seed > 0 && seed % 4096 == 0) slots *= 2;
     table.assign(slots, -1);
     bool clash = false;
     for (std::size_t i = 0; i < entries.size() && !clash; ++i) {

@@ -4,8 +4,9 @@
 //   qs-invoke [--answer open:PATH|save:PATH|cancel|ok]... [--argv ARG]...
 //             [--events-ms N] NAME [ARGS_JSON] [NAME [ARGS_JSON]]...
 //
-// Each command runs once the one before it has answered. Prints one JSON
-// line per answer ({"command":NAME,"ok":VALUE} or {"command":NAME,"error":VALUE}),
+// Each command runs once the one before it has answered; a NAME of the form
+// event:EVENT sends the interface event EVENT with ARGS_JSON as its payload.
+// Prints one JSON line per answer ({"command":NAME,"ok":VALUE} or {"command":NAME,"error":VALUE}),
 // per event ({"event":NAME,"payload":VALUE}), per window operation
 // ({"window":OP,"value":VALUE}), per dialog ({"dialog":KIND,"value":{...}})
 // and per request to the system ({"system":OP,"value":VALUE}).
@@ -38,6 +39,11 @@ void print(const qs::Json& line) {
   std::exit(2);
 }
 
+bool is_json_start(const std::string& a) {
+  return !a.empty() && (a[0] == '{' || a[0] == '[' || a[0] == '"' || a == "true" || a == "false" || a == "null" ||
+                        (a[0] == '-' && a.size() > 1 && a[1] >= '0' && a[1] <= '9') || (a[0] >= '0' && a[0] <= '9'));
+}
+
 struct Step {
   std::string name;
   qs::Json args = qs::Json::object();
@@ -67,7 +73,7 @@ int main(int argc, char** argv) {
     else if (a.starts_with("--")) usage("unknown option " + a);
     else {
       Step step{a};
-      if (i + 1 < argc && (argv[i + 1][0] == '{' || argv[i + 1][0] == '[' || argv[i + 1][0] == '"')) {
+      if (i + 1 < argc && is_json_start(argv[i + 1])) {
         try {
           step.args = qs::Json::parse(argv[++i]);
         } catch (const std::exception& e) {
@@ -103,6 +109,14 @@ int main(int argc, char** argv) {
   std::thread driver([&] {
     for (auto& step : steps) {
       std::promise<void> answered;
+      if (step.name.starts_with("event:")) {
+        host.dispatch([&] {
+          app.page_event(step.name.substr(6), step.args);
+          answered.set_value();
+        });
+        answered.get_future().wait();
+        continue;
+      }
       host.dispatch([&] {
         app.invoke(step.name, step.args, "main", [&, name = step.name](bool ok, const qs::Json& v) {
           print({{"command", name}, {ok ? "ok" : "error", v}});

@@ -1,0 +1,23 @@
+#include "application/window_title.hpp"
+
+#include "application/states.hpp"
+#include "shell/app.hpp"
+
+namespace qs {
+
+void set_title(App& app, const std::string& window, const std::string& name, bool unsaved_marker) {
+  app.host().set_title(window, "Studio - " + name + (unsaved_marker ? "*" : ""));
+  if (auto* title = app.try_state<Title>()) title->set(name);
+}
+
+std::optional<bool> read_unsaved_flag(std::string_view payload) {
+  constexpr std::string_view space = " \t\n\r";
+  auto first = payload.find_first_not_of(space);
+  if (first == std::string_view::npos) return std::nullopt;
+  payload = payload.substr(first, payload.find_last_not_of(space) - first + 1);
+  if (payload == "true") return true;
+  if (payload == "false") return false;
+  return std::nullopt;
+}
+
+}  // namespace qs

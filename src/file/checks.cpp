@@ -1,0 +1,78 @@
+#include "file/checks.hpp"
+
+#include "effects/catalogue.hpp"
+#include "pattern/float_text.hpp"
+
+#include <limits>
+
+namespace qs {
+
+namespace {
+
+constexpr float min_speed = 0.01f;
+constexpr float max_speed = 100.0f;
+constexpr float slack = 0.001f;
+constexpr std::uint8_t max_level = 250;  // weights and volumes; files may hold up to 255
+
+// Key times in [0, limit] (NaN never is), levels at most 250.
+bool keys_in_range(const Sample& s, float limit) {
+  for (const auto& k : s.spat_keyframes) {
+    if (!(k.timestamp >= 0.0f && k.timestamp <= limit)) return false;
+    for (auto w : k.weights)
+      if (w > max_level) return false;
+  }
+  for (const auto& k : s.volume_keyframes)
+    if (!(k.timestamp >= 0.0f && k.timestamp <= limit) || k.volume > max_level) return false;
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> complete_gui(Pattern& pattern) {
+  if (!pattern.gui) {
+    pattern.gui = GuiData{};
+    pattern.gui->tracks.resize(pattern.tracks.size(), TrackData{false, false, false, std::nullopt, std::nullopt});
+    return std::nullopt;
+  }
+  auto& entries = pattern.gui->tracks;
+  for (std::size_t j = 0; j < entries.size(); ++j) {
+    if (!entries[j].lock) entries[j].lock = false;
+    if (entries[j].id) continue;
+    if (j > static_cast<std::size_t>(std::numeric_limits<std::int8_t>::max()))
+      return "gui track " + std::to_string(j) + " has no id and its position does not fit an i8";
+    entries[j].id = static_cast<std::int8_t>(j);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> check_sample(const Sample& s, float duration) {
+  const std::string index = std::to_string(s.signal_index);
+  // A speed that is not a number compares false both ways and passes.
+  if (s.speed <= min_speed || s.speed >= max_speed)
+    return "Speed " + plain_f32(s.speed) + " not between 0.01 and 100 for signalIndex " + index;
+  if (s.stop_crop > duration + slack) return "StopCrop bigger than sample duration for signal " + index;
+  if (s.start_crop > duration) return "StartCrop is bigger than sample duration for signal " + index;
+  // A stop point of 0.001 s or less counts as not cut.
+  const float end = s.stop_crop > slack ? s.stop_crop : duration;
+  if (s.start_crop > end) return "StartCrop is bigger than StopCrop for signal " + index;
+  if (s.repeat_count != 0) {
+    const float limit = static_cast<float>(s.repeat_count) * (end - s.start_crop) + slack;
+    if (!keys_in_range(s, limit)) return "keys or volume not in range for sample with singalIndex: " + index;
+  } else if (!keys_in_range(s, std::numeric_limits<float>::infinity())) {
+    return "keys or volume not in range for sample with signalIndex: " + index;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> check_samples(const Pattern& pattern) {
+  for (const auto& track : pattern.tracks) {
+    for (const auto& s : track.samples) {
+      auto signal = get_signal(s.signal_index);
+      if (!signal) return "Index unknown " + std::to_string(s.signal_index);
+      if (auto problem = check_sample(s, (*signal)->duration)) return problem;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace qs

@@ -1,0 +1,24 @@
+// What a loaded pattern must satisfy beyond its record: the editor part
+// completed, and every sample within the catalogue and the numeric limits.
+#pragma once
+
+#include "pattern/records.hpp"
+
+#include <optional>
+#include <string>
+
+namespace qs {
+
+// Gives every `gui` entry a lock (false) and an id (its position) when it
+// has none, or a `gui` with one plain entry per track when there is none.
+// Refuses an entry without id at a position an i8 cannot hold.
+std::optional<std::string> complete_gui(Pattern& pattern);
+
+// The message of the first sample, track by track, that breaks a rule.
+std::optional<std::string> check_samples(const Pattern& pattern);
+
+// The rules after the index one, for a sample of a signal of that duration;
+// all in 32-bit arithmetic.
+std::optional<std::string> check_sample(const Sample& sample, float duration);
+
+}  // namespace qs

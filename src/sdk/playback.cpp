@@ -1,0 +1,144 @@
+#include "sdk/playback.hpp"
+
+#include "orv_sdk.h"
+#include "pattern/text_writer.hpp"
+#include "pattern/value_form.hpp"
+#include "sdk/devices.hpp"
+#include "sdk/errors.hpp"
+#include "sdk/state.hpp"
+#include "shell/app.hpp"
+#include "shell/fatal.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qs {
+
+namespace {
+
+template <class T>
+void sort_by_time(std::vector<T>& items, const char* fault) {
+  for (const auto& item : items)
+    if (std::isnan(item.timestamp)) fatal(fault);
+  std::stable_sort(items.begin(), items.end(), [](const T& a, const T& b) { return a.timestamp < b.timestamp; });
+}
+
+Answer sdk_failure(SdkError e) { return fail(to_value(e)); }
+
+EmitFn emitter(App& app) {
+  return [&app](std::string_view event, const Json& payload) { app.emit(event, payload); };
+}
+
+orv_effect_properties_t play_properties(float start) {
+  orv_effect_properties_t p;
+  orv_defaultEffectProperties(&p);
+  p.priority = 1;
+  p.volume = 100.0f;
+  p.speed = 1.0f;
+  p.repeatCount = 1;
+  p.repeatDelay = 0.0f;
+  p.playAtTime = start;
+  p.maxDuration = 0.0f;
+  p.height = 0.0f;
+  p.heading = 0.0f;
+  p.tilting = 0.0f;
+  return p;
+}
+
+}  // namespace
+
+Pattern prepare_for_play(Pattern pattern) {
+  if (!pattern.gui) {
+    GuiData gui;
+    gui.tracks.assign(pattern.tracks.size(), TrackData{false, false, false, std::nullopt, std::nullopt});
+    pattern.gui = std::move(gui);
+  }
+  const auto& entries = pattern.gui->tracks;
+  auto entry = [&](std::size_t i) { return i < entries.size() ? entries[i] : TrackData{}; };
+  bool any_solo = std::any_of(entries.begin(), entries.end(), [](const TrackData& t) { return t.solo; });
+  std::vector<Track> sounding;
+  for (std::size_t i = 0; i < pattern.tracks.size(); ++i) {
+    auto e = entry(i);
+    if ((any_solo ? e.solo : !e.muted) && !pattern.tracks[i].samples.empty())
+      sounding.push_back(std::move(pattern.tracks[i]));
+  }
+  pattern.tracks = std::move(sounding);
+  for (auto& track : pattern.tracks) {
+    sort_by_time(track.samples, "Could not compare timestamp");
+    for (auto& sample : track.samples) {
+      sort_by_time(sample.spat_keyframes, "Could not compare timestamp of spat keys");
+      sort_by_time(sample.volume_keyframes, "Could not compare timestamp of volumes keys");
+    }
+  }
+  return pattern;
+}
+
+ClockSpan clock_span(const Pattern& pattern) {
+  float end = 0.0f;
+  for (const auto& track : pattern.tracks)
+    for (const auto& sample : track.samples) {
+      if (sample.repeat_count == 0) return {};
+      end = std::max(end, sample.timestamp + sample.max_duration);
+    }
+  return {end};
+}
+
+Answer play(Call& call) {
+  auto pattern = call.arg<Pattern>("pattern");
+  auto start = call.arg<float>("start");
+  auto& sdk = call.state<SdkState>("sdk");
+  auto& clock = call.state<PlaybackTask>("playback");
+  // The SDK would queue the effect until a vest connects; the editor wants to know now.
+  if (!vest_connected(sdk.instance)) return sdk_failure(SdkError::NotConnected);
+
+  Pattern prepared = prepare_for_play(std::move(pattern));
+  std::string text = pattern_text(prepared);
+  if (text.find('\0') != std::string::npos) fatal("Converting JSON string to CString failed");
+  std::int32_t pattern_id = orv_loadPatternFromJSON(sdk.instance, text.c_str());
+  if (auto e = sdk_error_from_code(pattern_id)) return sdk_failure(*e);
+
+  auto properties = play_properties(start);
+  std::int32_t effect = orv_playEffect(sdk.instance, pattern_id, &properties);
+  if (auto e = sdk_error_from_code(effect)) {
+    orv_unloadPattern(sdk.instance, pattern_id);
+    return sdk_failure(*e);
+  }
+  App& app = call.app();
+  auto span = clock_span(prepared);
+  clock.restart([&] { return start_playback_clock(app.runtime(), emitter(app), span, start); });
+  if (auto e = sdk_error_from_code(orv_unloadPattern(sdk.instance, pattern_id))) return sdk_failure(*e);
+  return ok(effect);
+}
+
+Answer resume(Call& call) {
+  auto current_time = call.arg<float>("currentTime");
+  auto pattern = call.arg<Pattern>("pattern");
+  auto& sdk = call.state<SdkState>("sdk");
+  auto& clock = call.state<PlaybackTask>("playback");
+  if (auto e = sdk_error_from_code(orv_resumeAll(sdk.instance))) return sdk_failure(*e);
+  App& app = call.app();
+  auto span = clock_span(pattern);
+  clock.restart([&] { return start_playback_clock(app.runtime(), emitter(app), span, current_time); });
+  return ok();
+}
+
+Answer pause(Call& call) {
+  auto& sdk = call.state<SdkState>("sdk");
+  auto& clock = call.state<PlaybackTask>("playback");
+  if (auto e = sdk_error_from_code(orv_pauseAll(sdk.instance))) return sdk_failure(*e);
+  clock.stop();
+  return ok();
+}
+
+Answer stop(Call& call) {
+  auto& sdk = call.state<SdkState>("sdk");
+  auto& clock = call.state<PlaybackTask>("playback");
+  if (auto e = sdk_error_from_code(orv_stopAll(sdk.instance))) return sdk_failure(*e);
+  // The clock is stopped first, so no position of it follows the 0.
+  clock.stop();
+  call.app().emit("stop", nullptr);
+  call.app().emit("get_current_time", 0);
+  return ok();
+}
+
+}  // namespace qs

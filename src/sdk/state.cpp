@@ -1,0 +1,86 @@
+#include "sdk/state.hpp"
+
+#include "orv_sdk.h"
+#include "qs/settings.hpp"
+#include "sdk/errors.hpp"
+#include "sdk/playback_clock.hpp"
+#include "shell/app.hpp"
+#include "shell/dirs.hpp"
+#include "shell/fatal.hpp"
+
+#include <system_error>
+#include <utility>
+
+namespace qs {
+
+namespace {
+
+bool valid_utf8(const std::string& s) {
+  for (std::size_t i = 0; i < s.size();) {
+    auto c = static_cast<unsigned char>(s[i]);
+    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (len == 0 || i + len > s.size()) return false;
+    for (std::size_t k = 1; k < len; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    i += len;
+  }
+  return true;
+}
+
+std::string display(SdkError e) { return std::string(sdk_error_display(e)); }
+
+}  // namespace
+
+void SdkState::free_instance() {
+  if (instance >= 0) orv_freeSDKInstance(std::exchange(instance, -1));
+  context.reset();
+}
+
+std::filesystem::path sdk_log_path() {
+  auto data = user_data_dir();
+  if (!data) fatal("Log dir is None");
+  auto dir = *data / std::string(settings::identifier) / "logs";
+  std::error_code ec;
+  if (!std::filesystem::is_directory(dir, ec)) {
+    std::filesystem::create_directories(dir, ec);
+    if (ec || !std::filesystem::is_directory(dir)) fatal("Cannot create log dir");
+  }
+  auto path = dir / "QuelvariStudio.log";
+  const std::string& text = path.native();
+  if (!valid_utf8(text)) fatal("Non UTF8 path");
+  if (text.find('\0') != std::string::npos) fatal("Path containing internal 0 byte");
+  return path;
+}
+
+extern "C" void on_connection_state(std::int32_t status, std::int32_t, std::uint32_t, void* user_data) {
+  if (user_data == nullptr) return;
+  static constexpr const char* names[] = {"Disconnected", "Connected", "Connecting", "Disconnecting", "Reconnecting"};
+  if (status < -1 || status > 3) fatal("Invalid connection state code: " + std::to_string(status));
+  static_cast<ConnectionContext*>(user_data)->app->emit("new_status", names[status + 1]);
+}
+
+Result<std::shared_ptr<SdkState>> create_sdk_state(App& app, const std::filesystem::path& log_path) {
+  std::int32_t id = orv_createSDKInstance(log_path.c_str());
+  if (auto e = sdk_error_from_code(id)) return unexpected(display(*e));
+  auto state = std::make_shared<SdkState>();
+  state->instance = id;
+  const char* version = orv_getSDKVersion(id);
+  state->version = version ? version : "";
+  if (!valid_utf8(state->version)) fatal("SDK version is not UTF-8");
+  state->context = std::make_unique<ConnectionContext>(ConnectionContext{&app});
+  if (auto e = sdk_error_from_code(orv_setConnectionCallback(id, on_connection_state, state->context.get()))) {
+    return unexpected(display(*e));  // the state's release frees the instance, then the context
+  }
+  return state;
+}
+
+Result<void> sdk_setup(App& app) {
+  app.manage_new<PlaybackTask>();
+  auto state = create_sdk_state(app, sdk_log_path());
+  if (!state) return unexpected(state.error());
+  if (app.try_state<SdkState>() != nullptr) return {};  // the new instance is freed as `state` goes
+  app.manage<SdkState>(std::move(*state));
+  return {};
+}
+
+}  // namespace qs

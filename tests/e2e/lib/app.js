@@ -1,0 +1,125 @@
+// Starts the real program under WebDriver, on the display that scripts/run-e2e
+// prepared, with temporary XDG folders and scripted dialogs.
+import { Builder } from 'selenium-webdriver';
+import { spawn, execFileSync } from 'node:child_process';
+import { mkdtempSync, writeFileSync, readFileSync, existsSync, rmSync } from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+
+const binary = process.env.QS_BINARY;
+if (!binary) throw new Error('QS_BINARY is not set: run the tests through scripts/run-e2e');
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+    server.on('error', reject);
+  });
+}
+
+async function waitForPort(port, ms) {
+  const end = Date.now() + ms;
+  while (Date.now() < end) {
+    const ok = await new Promise((resolve) => {
+      const socket = net.connect(port, '127.0.0.1', () => {
+        socket.end();
+        resolve(true);
+      });
+      socket.on('error', () => resolve(false));
+    });
+    if (ok) return;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  throw new Error(`WebKitWebDriver did not listen on ${port}`);
+}
+
+// Starts the program; `args` go to its command line, `env` to its environment.
+export async function startApp({ args = [], env = {} } = {}) {
+  const home = mkdtempSync(path.join(os.tmpdir(), 'qs-e2e-'));
+  const answers = path.join(home, 'dialog-answers');
+  writeFileSync(answers, '');
+  const port = await freePort();
+  const driverProcess = spawn('WebKitWebDriver', [`--port=${port}`], {
+    stdio: ['ignore', 'ignore', 'inherit'],
+    env: {
+      ...process.env,
+      XDG_DATA_HOME: path.join(home, 'data'),
+      XDG_CACHE_HOME: path.join(home, 'cache'),
+      XDG_CONFIG_HOME: path.join(home, 'config'),
+      XDG_RUNTIME_DIR: home,
+      WEBKIT_DISABLE_COMPOSITING_MODE: '1',
+      GSETTINGS_BACKEND: 'memory',
+      ...env,
+    },
+  });
+  await waitForPort(port, 10000);
+  const driver = await new Builder()
+    .usingServer(`http://127.0.0.1:${port}`)
+    .withCapabilities({
+      browserName: 'quelvari-studio',
+      'webkitgtk:browserOptions': { binary, args: ['--automation', '--dialog-answers', answers, ...args] },
+    })
+    .build();
+  await driver.wait(async () => (await driver.executeScript('return document.readyState')) === 'complete', 10000);
+
+  const app = {
+    driver,
+    home,
+    // Queues answers for the next dialogs: "ok", "cancel", "open:PATH", "save:PATH".
+    answer(...lines) {
+      writeFileSync(answers, lines.map((l) => `${l}\n`).join(''), { flag: 'a' });
+    },
+    // The dialogs asked so far: [{dialog, title, text}].
+    asked() {
+      const file = `${answers}.asked`;
+      if (!existsSync(file)) return [];
+      return readFileSync(file, 'utf8').trim().split('\n').filter(Boolean).map((l) => JSON.parse(l));
+    },
+    // Invokes a command from the page; gives {ok: value} or {error: value}.
+    invoke(name, args = {}) {
+      return driver.executeAsyncScript(
+        `const done = arguments[arguments.length - 1];
+         window.__qs.invoke(arguments[0], arguments[1]).then((v) => done({ ok: v }), (e) => done({ error: e }));`,
+        name,
+        args,
+      );
+    },
+    async stop() {
+      try {
+        await driver.quit();
+      } catch {
+        // the program may have ended already
+      }
+      if (driverProcess.exitCode === null) {
+        const exited = new Promise((resolve) => driverProcess.once('exit', resolve));
+        driverProcess.kill();
+        await exited;
+      }
+      // The web process may still be writing its data for a moment; a folder
+      // left in the temporary directory is no failure of the test.
+      try {
+        rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+      } catch {
+        // left behind
+      }
+    },
+  };
+  return app;
+}
+
+// X11 facts of the top-level window whose name is exactly `name`.
+export function x11Window(name) {
+  const ids = execFileSync('xdotool', ['search', '--name', `^${name}$`], { encoding: 'utf8' }).trim().split('\n');
+  const id = ids[ids.length - 1];
+  const info = execFileSync('xwininfo', ['-id', id], { encoding: 'utf8' });
+  const width = Number(/Width: (\d+)/.exec(info)[1]);
+  const height = Number(/Height: (\d+)/.exec(info)[1]);
+  const props = execFileSync('xprop', ['-id', id, '_MOTIF_WM_HINTS'], { encoding: 'utf8' });
+  return { id, width, height, motifHints: props.trim() };
+}
+
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));

@@ -1,0 +1,122 @@
+// The frameless window's commands, its resize event and the question
+// before closing with unsaved changes, on the real program under openbox.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { startApp, x11Window, sleep } from './lib/app.js';
+
+const EXIT = {
+  dialog: 'message',
+  title: 'Exit',
+  text: 'You have unsaved changes, do you want to continue? Theses changes will be lost',
+};
+
+async function until(check, ms = 5000) {
+  const end = Date.now() + ms;
+  while (Date.now() < end) {
+    if (await check()) return true;
+    await sleep(50);
+  }
+  return false;
+}
+
+async function setUnsaved(app, value) {
+  await app.driver.executeAsyncScript(
+    'const done = arguments[arguments.length - 1]; window.__qs.emit("unsaved", arguments[0]).then(done);',
+    value,
+  );
+}
+
+async function windowGone(app) {
+  return until(async () => {
+    try {
+      x11Window('Studio.*');
+      return false;
+    } catch {
+      return true;
+    }
+  });
+}
+
+test('maximize, unmaximize and check_size, with "resized" reaching the page', async () => {
+  const app = await startApp();
+  try {
+    await app.driver.executeScript(
+      'window.resizedCount = 0; window.__qs.listen("resized", () => { window.resizedCount += 1; });',
+    );
+    assert.deepEqual(await app.invoke('plugin:window|check_size'), { ok: 'Default' });
+    assert.deepEqual(await app.invoke('plugin:window|maximize'), { ok: null });
+    assert.ok(await until(async () => (await app.invoke('plugin:window|check_size')).ok === 'Maximized'));
+    assert.ok(await until(async () => (await app.driver.executeScript('return window.resizedCount')) > 0));
+    assert.ok(x11Window('Studio.*').width > 1250);
+    await app.invoke('plugin:window|unmaximize');
+    assert.ok(await until(async () => (await app.invoke('plugin:window|check_size')).ok === 'Default'));
+    assert.ok(await until(() => x11Window('Studio.*').width === 1250));
+  } finally {
+    await app.stop();
+  }
+});
+
+test('the window cannot be made smaller than 1250 by 600', async () => {
+  const app = await startApp();
+  try {
+    const { id } = x11Window('Studio.*');
+    execFileSync('xdotool', ['windowsize', id, '800', '400']);
+    await sleep(300);
+    const win = x11Window('Studio.*');
+    assert.ok(win.width >= 1250 && win.height >= 600, `${win.width}x${win.height}`);
+    execFileSync('xdotool', ['windowsize', id, '1400', '700']);
+    assert.ok(await until(() => x11Window('Studio.*').width === 1400));
+  } finally {
+    await app.stop();
+  }
+});
+
+test('close without unsaved changes closes at once and asks nothing', async () => {
+  const app = await startApp();
+  try {
+    await app.invoke('plugin:window|close').catch(() => {});
+    assert.ok(await windowGone(app));
+    assert.deepEqual(app.asked(), []);
+  } finally {
+    await app.stop();
+  }
+});
+
+test('close with unsaved changes asks "Exit"; Cancel keeps the window, OK closes it', async () => {
+  const app = await startApp();
+  try {
+    await setUnsaved(app, true);
+    app.answer('cancel');
+    assert.deepEqual(await app.invoke('plugin:window|close'), { ok: null });
+    assert.deepEqual(app.asked(), [EXIT]);
+    x11Window('Studio.*');  // still there
+    app.answer('ok');
+    await app.invoke('plugin:window|close').catch(() => {});
+    assert.ok(await windowGone(app));
+    assert.deepEqual(app.asked(), [EXIT, EXIT]);
+  } finally {
+    await app.stop();
+  }
+});
+
+test('a close by the window manager (Alt+F4) with unsaved changes asks the same question', async () => {
+  const app = await startApp();
+  try {
+    await setUnsaved(app, true);
+    app.answer('cancel');
+    const { id } = x11Window('Studio.*');
+    execFileSync('xdotool', ['windowactivate', '--sync', id]);
+    execFileSync('xdotool', ['key', 'alt+F4']);
+    assert.ok(await until(() => app.asked().length === 1));
+    assert.deepEqual(app.asked(), [EXIT]);
+    await sleep(200);
+    x11Window('Studio.*');  // Cancel kept it open
+    await setUnsaved(app, false);
+    execFileSync('xdotool', ['key', 'alt+F4']);
+    assert.ok(await windowGone(app));
+    assert.equal(app.asked().length, 1);
+  } finally {
+    await app.stop();
+  }
+});

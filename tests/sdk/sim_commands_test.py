@@ -1,0 +1,161 @@
+#!/usr/bin/env python3
+"""The sdk plugin's commands through qs-invoke, on the simulated vest.
+
+    sim_commands_test.py QS_INVOKE SIM_LIBRARY_DIR
+
+Each case runs qs-invoke with the simulated vest's hidapi first on
+LD_LIBRARY_PATH and checks the JSON lines it prints.
+"""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+QS_INVOKE, SIM_DIR = sys.argv[1], sys.argv[2]
+del sys.argv[1:3]
+
+
+def sample(timestamp, max_duration, repeat=1):
+    return {
+        "timestamp": timestamp, "signalIndex": 3, "speed": 1, "repeatCount": repeat,
+        "preDelay": 0, "postDelay": 0, "maxDuration": max_duration, "repeatSpat": False,
+        "spatKeyframes": [{"timestamp": 0, "weights": [50] * 20}],
+        "volumeKeyframes": [{"timestamp": 0, "volume": 100}],
+        "startCrop": 0, "stopCrop": 0,
+    }
+
+
+def pattern(*samples, gui=None):
+    return {"tracks": [{"name": "t", "volume": 100, "samples": list(samples)}],
+            "description": None, "author": None, "duration": 1, "gui": gui}
+
+
+def f32(x):
+    import struct
+    return struct.unpack("f", struct.pack("f", x))[0]
+
+
+class SimCommands(unittest.TestCase):
+    def run_steps(self, *steps, devices="1001", events_ms=0, answers=(), log=None):
+        env = dict(os.environ, LD_LIBRARY_PATH=SIM_DIR, ORV_SIM_DEVICES=devices)
+        home = tempfile.mkdtemp()
+        env["XDG_DATA_HOME"] = home
+        if log:
+            env["ORV_SIM_LOG"] = log
+        args = [QS_INVOKE]
+        for a in answers:
+            args += ["--answer", a]
+        if events_ms:
+            args += ["--events-ms", str(events_ms)]
+        for name, value in steps:
+            args.append(name)
+            if value is not None:
+                args.append(json.dumps(value))
+        out = subprocess.run(args, env=env, capture_output=True, text=True, timeout=60)
+        self.assertEqual(out.returncode, 0, out.stderr)
+        self.home = home
+        return [json.loads(line) for line in out.stdout.splitlines()]
+
+    def answers(self, lines):
+        return [line for line in lines if "command" in line]
+
+    def events(self, lines, name):
+        return [line["payload"] for line in lines if line.get("event") == name]
+
+    def test_scan_lists_every_simulated_vest(self):
+        lines = self.run_steps(("plugin:sdk|scan_devices", None), devices="1001,1002")
+        (answer,) = self.answers(lines)
+        self.assertIn("ok", answer, answer)
+        serials = sorted(d["serialNumber"] for d in answer["ok"])
+        self.assertEqual(serials, [1001, 1002])
+        for d in answer["ok"]:
+            self.assertEqual(d["outputType"], "Usb")
+            self.assertEqual(d["deviceType"], "Vest")
+            self.assertIsInstance(d["deviceVersion"], str)
+
+    def test_scan_without_vests_answers_an_empty_list(self):
+        lines = self.run_steps(("plugin:sdk|scan_devices", None), devices="")
+        self.assertEqual(self.answers(lines), [{"command": "plugin:sdk|scan_devices", "ok": []}])
+
+    def test_automatic_connection_answers_the_record_and_reports_states(self):
+        lines = self.run_steps(("plugin:sdk|connect_to_device", {"device": None}),
+                               ("plugin:sdk|scan_devices", None),
+                               ("plugin:sdk|disconnect_device", None), events_ms=300)
+        connect, scan, disconnect = self.answers(lines)
+        self.assertEqual(connect["ok"]["outputType"], "AutoDetect")
+        self.assertEqual(connect["ok"]["serialNumber"], 1001)
+        self.assertEqual(connect["ok"]["deviceType"], "Vest")
+        self.assertEqual(scan, {"command": "plugin:sdk|scan_devices", "error": "AlreadyConnected"})
+        self.assertEqual(disconnect, {"command": "plugin:sdk|disconnect_device", "ok": None})
+        states = self.events(lines, "new_status")
+        self.assertEqual(states[0], "Connected")
+        self.assertEqual(states[-1], "Disconnected")
+
+    def test_connecting_a_chosen_vest_and_failures(self):
+        device = {"outputType": "Usb", "serialNumber": 1002, "deviceType": "Vest", "deviceVersion": ""}
+        lines = self.run_steps(("plugin:sdk|connect_to_device", {"device": device}), devices="1001,1002")
+        (connect,) = self.answers(lines)
+        self.assertEqual(connect["ok"]["serialNumber"], 1002)
+        self.assertEqual(connect["ok"]["outputType"], "Usb")
+        lines = self.run_steps(("plugin:sdk|connect_to_device", {"device": None}),
+                               ("plugin:sdk|disconnect_device", None), devices="")
+        connect, disconnect = self.answers(lines)
+        self.assertEqual(connect["error"], "NotConnected")
+        self.assertEqual(disconnect["error"], "NotConnected")
+
+    def test_play_needs_a_vest(self):
+        lines = self.run_steps(("plugin:sdk|play", {"pattern": pattern(sample(0, 0.3)), "start": 0}), devices="")
+        self.assertEqual(self.answers(lines)[0]["error"], "NotConnected")
+
+    def test_play_reports_positions_then_the_start_and_stop_and_reaches_the_vest(self):
+        log = os.path.join(tempfile.mkdtemp(), "frames.jsonl")
+        lines = self.run_steps(("plugin:sdk|connect_to_device", {"device": None}),
+                               ("plugin:sdk|play", {"pattern": pattern(sample(0, 1.0)), "start": 0}),
+                               events_ms=1600, log=log)
+        connect, play = self.answers(lines)
+        self.assertIsInstance(play.get("ok"), int, play)
+        times = self.events(lines, "get_current_time")
+        self.assertEqual(len(times), 66 + 1)
+        self.assertEqual(times[0], f32(0.015))
+        self.assertEqual(times[65], f32(0.99))
+        self.assertEqual(times[66], 0.0)
+        self.assertEqual(self.events(lines, "stop"), [None])
+        with open(log) as f:
+            frames = [json.loads(line) for line in f]
+        self.assertTrue(frames)
+
+    def test_resume_counts_from_its_current_time_and_stop_emits_stop_then_zero(self):
+        lines = self.run_steps(("plugin:sdk|connect_to_device", {"device": None}),
+                               ("plugin:sdk|resume", {"currentTime": 0.5, "pattern": pattern(sample(0, 1.0))}),
+                               events_ms=900)
+        times = self.events(lines, "get_current_time")
+        self.assertEqual(len(times), 33 + 1)
+        self.assertEqual(times[0], f32(f32(0.015) + f32(0.5)))
+        self.assertEqual(times[-1], 0.5)
+        lines = self.run_steps(("plugin:sdk|connect_to_device", {"device": None}),
+                               ("plugin:sdk|play", {"pattern": pattern(sample(0, 0, repeat=0)), "start": 0}),
+                               ("plugin:sdk|pause", None), ("plugin:sdk|stop", None), events_ms=100)
+        tail = [line for line in lines if line.get("command") == "plugin:sdk|pause"]
+        self.assertEqual(tail[0]["ok"], None)
+        after_stop = lines[[i for i, l in enumerate(lines) if l.get("command") == "plugin:sdk|stop"][0] - 2:]
+        names = [(l["event"], l["payload"]) for l in after_stop if l.get("event") in ("stop", "get_current_time")]
+        self.assertEqual(names[-2:], [("stop", None), ("get_current_time", 0)])
+
+    def test_the_version_box_names_both_versions(self):
+        lines = self.run_steps(("plugin:sdk|get_orv_version", None))
+        dialog = [l for l in lines if "dialog" in l][0]
+        self.assertEqual(dialog["value"]["title"], "Quelvari Studio")
+        self.assertEqual(dialog["value"]["text"], "Quelvari Studio: v1.2.1\nOrvantis Sdk: v1.2.0\n")
+
+    def test_the_log_file_lies_in_the_application_folder(self):
+        self.run_steps(("plugin:sdk|scan_devices", None))
+        log = os.path.join(self.home, "com.studio.brevanor", "logs", "QuelvariStudio.log")
+        self.assertTrue(os.path.isfile(log))
+        with open(log) as f:
+            self.assertIn("Command: ", f.read())
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

@@ -1,0 +1,75 @@
+// The stores derived from the document, and the working copies that drags edit live.
+import { derived, writable, type Readable, type Writable } from 'svelte/store';
+import { copySample } from '$lib/model/copy';
+import { SelectionType } from '$lib/model/enums';
+import type { SampleKey, Selection, TimelineSample, TrackRow } from '$lib/model/types';
+import { audibleSamples, countOverlap, keyCount, patternEndOf, type Overlap } from './figures';
+
+export type KeyWithSample = SampleKey & { sample: string };
+
+/** A writable copy that is rebuilt from its source after every change of the source. */
+function workingCopy<T>(source: Readable<T[]>, copy: (item: T) => T): Writable<T[]> {
+  const working = writable<T[]>([]);
+  source.subscribe((items) => working.set(items.map(copy)));
+  return working;
+}
+
+function selectedKeyOf(selection: Selection | undefined, samples: readonly TimelineSample[]): KeyWithSample | undefined {
+  if (selection?.type !== SelectionType.Keyframe) return undefined;
+  const s = samples.find((x) => x.id === selection.selection.sample);
+  const key = s?.keys.find((k) => k.id === selection.selection.id);
+  return s && key ? { ...key, sample: s.id } : undefined;
+}
+
+function inFocus(selection: Selection | undefined, samples: readonly TimelineSample[]): Set<string> {
+  switch (selection?.type) {
+    case SelectionType.Sample:
+      return new Set(selection.selection.map((s) => s.id));
+    case SelectionType.Keyframe:
+      return new Set([selection.selection.sample]);
+    case SelectionType.Waypoint: {
+      const ids = selection.selection.map((w) => w.id);
+      const holder = samples.find((s) => s.waypoints.some((w) => ids.includes(w.id)));
+      return new Set(holder ? [holder.id] : []);
+    }
+    default:
+      return new Set();
+  }
+}
+
+/** Every key with its sample: those of the samples in focus last, so they are drawn on top. */
+function allKeysOf(samples: readonly TimelineSample[], selection: Selection | undefined): KeyWithSample[] {
+  const focus = inFocus(selection, samples);
+  const keysOf = (list: readonly TimelineSample[]) => list.flatMap((s) => s.keys.map((k) => ({ ...k, sample: s.id })));
+  return [...keysOf(samples.filter((s) => !focus.has(s.id))), ...keysOf(samples.filter((s) => focus.has(s.id)))];
+}
+
+function busiestOf(samples: readonly TimelineSample[]): TimelineSample | undefined {
+  let best: TimelineSample | undefined;
+  for (const s of samples) if (!best || keyCount(s) >= keyCount(best)) best = s;
+  return best;
+}
+
+export function createDerivedStores(
+  tracks: Readable<TrackRow[]>,
+  samples: Readable<TimelineSample[]>,
+  currentSelection: Readable<Selection | undefined>,
+) {
+  return {
+    workingSamples: workingCopy(samples, copySample),
+    workingTracks: workingCopy(tracks, (r) => ({ ...r })),
+    selectedKey: derived([currentSelection, samples], ([sel, list]) => selectedKeyOf(sel, list)),
+    allKeys: derived([samples, currentSelection], ([list, sel]) => allKeysOf(list, sel)),
+    busiestSample: derived(samples, busiestOf),
+    patternEnd: derived(samples, patternEndOf),
+  };
+}
+
+/** How many audible working samples sound at once in the view. */
+export function createOverlap(
+  workingSamples: Readable<TimelineSample[]>,
+  tracks: Readable<TrackRow[]>,
+  viewEnd: Readable<number>,
+): Readable<Overlap> {
+  return derived([workingSamples, tracks, viewEnd], ([list, rows, end]) => countOverlap(audibleSamples(list, rows), end));
+}

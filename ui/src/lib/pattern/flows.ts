@@ -1,0 +1,126 @@
+// The user-level flows that move patterns across the bridge: Save and Save as, Open, New,
+// the start-up load, and the question before discarding changes.
+import { get } from 'svelte/store';
+import { invoke } from '$lib/bridge';
+import { loadPattern, reset } from '$lib/document/actions';
+import type { EditingState } from '$lib/editing/state';
+import type { SampleInfos, TimelineSample, TrackRow } from '$lib/model/types';
+import { readStore, type Readable } from '$lib/store/contract';
+import type { TrackerAction } from '$lib/store/tracker';
+import type { Toasts } from '$lib/shell/toasts';
+import { buildPattern } from './build';
+import type { FileName, Pattern } from './record';
+import { unsendable } from './sendable';
+
+export const MUTED_WARNING = 'Muted tracks will still be played if used this pattern directly with the SDK';
+export const SAVE_NO_FILE = 'File not saved. Please select a file';
+export const SAVE_ACCESS_DENIED = 'File not saved. Access denied';
+export const SAVE_INVALID = 'File not saved. Data are invalid';
+export const OPEN_ACCESS_DENIED = 'Cannot open the file';
+
+export interface FlowDeps {
+  tracks: Readable<TrackRow[]>;
+  samples: Readable<TimelineSample[]>;
+  editing: Pick<EditingState, 'unsavedChanges' | 'currentFile'>;
+  dispatch(action: TrackerAction): void;
+  toasts: Toasts;
+  palette?: readonly string[];
+}
+
+interface SampleInfo {
+  signalIndex: number;
+  name: string;
+  duration: number;
+}
+
+const hasInvalidData = (e: unknown): e is { InvalidData: unknown } =>
+  e !== null && typeof e === 'object' && 'InvalidData' in e;
+
+/** The text of an unexpected failure: its JSON form. */
+function failureText(e: unknown): string {
+  if (e instanceof Error) return e.message;
+  return JSON.stringify(e) ?? String(e);
+}
+
+function saveFailure(e: unknown): string {
+  if (e === 'NoFile') return SAVE_NO_FILE;
+  if (e === 'AccessDenied') return SAVE_ACCESS_DENIED;
+  if (hasInvalidData(e)) return SAVE_INVALID;
+  return failureText(e);
+}
+
+function openFailure(e: unknown): string | undefined {
+  if (e === 'NoFile') return undefined;
+  if (e === 'AccessDenied') return OPEN_ACCESS_DENIED;
+  if (hasInvalidData(e)) return String(e.InvalidData);
+  return failureText(e);
+}
+
+export function createPatternFlows(deps: FlowDeps) {
+  const { editing, toasts } = deps;
+
+  async function savePattern(rows: readonly TrackRow[], samples: readonly TimelineSample[], file: FileName, forceAsk = false): Promise<void> {
+    // The document as it stands now; edits made while the dialog is open are not saved.
+    const revision = [readStore(deps.tracks), readStore(deps.samples)];
+    if (rows.some((r) => r.muted) || (rows.some((r) => r.solo) && rows.length > 2)) toasts.warning(MUTED_WARNING);
+    const pattern = buildPattern(rows, samples, file.fileName, false, deps.palette);
+    if (unsendable(pattern) !== undefined) {
+      toasts.warning(SAVE_INVALID);
+      return;
+    }
+    try {
+      const saved = await invoke<FileName>('plugin:file|save_file', { pattern, file, forceAsk });
+      editing.currentFile.set(saved);
+      const unchanged = readStore(deps.tracks) === revision[0] && readStore(deps.samples) === revision[1];
+      // Either way the back end hears "unsaved", which also brings the window title up to date.
+      editing.unsavedChanges.set(!unchanged);
+    } catch (e) {
+      toasts.warning(saveFailure(e));
+    }
+  }
+
+  async function fetchSampleInfos(pattern: Pattern): Promise<SampleInfos> {
+    const indices = [...new Set(pattern.tracks.flatMap((t) => t.samples.map((s) => s.signalIndex)))];
+    const answers = await Promise.all(
+      indices.map((signalIndex) => invoke<SampleInfo>('plugin:library|get_sample_infos', { signalIndex })),
+    );
+    return new Map(answers.map((a, i) => [indices[i], { name: a.name, duration: a.duration }]));
+  }
+
+  /** Replaces the document by a pattern and the file it came from, in one undoable step. */
+  async function adopt(pattern: Pattern, file: FileName): Promise<void> {
+    const infos = await fetchSampleInfos(pattern);
+    deps.dispatch(loadPattern(pattern, infos, file));
+  }
+
+  async function openPattern(): Promise<void> {
+    try {
+      const answer = await invoke<{ file: FileName; pattern: Pattern }>('plugin:file|load_file');
+      await adopt(answer.pattern, answer.file);
+    } catch (e) {
+      const text = openFailure(e);
+      if (text !== undefined) toasts.warning(text);
+    }
+  }
+
+  /** The pattern the program was started with, if any. */
+  async function openLaunchPattern(): Promise<void> {
+    try {
+      const answer = await invoke<[Pattern, FileName] | null>('get_pattern');
+      if (answer) await adopt(answer[0], answer[1]);
+    } catch (e) {
+      toasts.warning(failureText(e));
+    }
+  }
+
+  const askContinue = (): Promise<boolean> => invoke<boolean>('ask_continue');
+
+  async function newFile(): Promise<void> {
+    if (get(editing.unsavedChanges) && !(await askContinue())) return;
+    deps.dispatch(reset(readStore(deps.samples), readStore(deps.tracks), { fileName: '' }));
+  }
+
+  return { savePattern, fetchSampleInfos, openPattern, openLaunchPattern, askContinue, newFile };
+}
+
+export type PatternFlows = ReturnType<typeof createPatternFlows>;

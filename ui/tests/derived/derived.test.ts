@@ -1,0 +1,98 @@
+import { get, writable } from 'svelte/store';
+import { describe, expect, it } from 'vitest';
+import { audibleSamples, countOverlap, keyCount, patternEndOf } from '$lib/derived/figures';
+import { createDerivedStores, createOverlap } from '$lib/derived/stores';
+import { SelectionType } from '$lib/model/enums';
+import type { Selection, TimelineSample, TrackRow } from '$lib/model/types';
+import { key, point, row, sample } from '../model/fixtures';
+
+describe('derived figures', () => {
+  it('counts a key and a point within 1 ms once', () => {
+    expect(keyCount(sample({ keys: [key(1)], waypoints: [point(1.0005)] }))).toBe(1);
+    expect(keyCount(sample({ keys: [key(1)], waypoints: [point(1.002)] }))).toBe(2);
+  });
+
+  it('finds three samples sounding together where a sample ends exactly at another start', () => {
+    const [a, b, c] = [sample({ origin: 0, duration: 2 }), sample({ origin: 1, duration: 2 }), sample({ origin: 2, duration: 2 })];
+    expect(countOverlap([a, b, c], 10)).toEqual({ value: 3, left: 2, right: 2 });
+    expect(countOverlap([], 10)).toEqual({ value: 0, left: 0, right: 0 });
+  });
+
+  it('lets a loop sound until the view end, and leaves it out of the pattern end', () => {
+    const loop = sample({ origin: 1, repeatCount: 0 });
+    const plain = sample({ origin: 5, duration: 1 });
+    expect(countOverlap([loop, plain], 20)).toEqual({ value: 2, left: 5, right: 6 });
+    expect(patternEndOf([loop, plain])).toBe(6);
+    expect(patternEndOf([loop])).toBe(0);
+  });
+
+  it('hears solo rows only when one is solo, else unmuted rows that exist', () => {
+    const samples = [sample({ id: 'a', track: 0 }), sample({ id: 'b', track: 1 }), sample({ id: 'c', track: 9 })];
+    const ids = (rows: TrackRow[]) => audibleSamples(samples, rows).map((s) => s.id);
+    expect(ids([row(0), row(1, { muted: true })])).toEqual(['a']);
+    expect(ids([row(0), row(1, { muted: true, solo: true })])).toEqual(['b']);
+  });
+});
+
+describe('derived stores', () => {
+  function setup() {
+    const tracks = writable<TrackRow[]>([row(0), row(1, { shallow: true })]);
+    const samples = writable<TimelineSample[]>([]);
+    const selection = writable<Selection | undefined>(undefined);
+    return { tracks, samples, selection, d: createDerivedStores(tracks, samples, selection) };
+  }
+
+  it('are empty without samples', () => {
+    const { d } = setup();
+    expect(get(d.busiestSample)).toBeUndefined();
+    expect(get(d.patternEnd)).toBe(0);
+    expect(get(d.allKeys)).toEqual([]);
+  });
+
+  it('picks the later of two equally busy samples', () => {
+    const { samples, d } = setup();
+    samples.set([sample({ id: 'a' }), sample({ id: 'b' })]);
+    expect(get(d.busiestSample)?.id).toBe('b');
+  });
+
+  it('looks up the selected key in the current samples', () => {
+    const { samples, selection, d } = setup();
+    samples.set([sample({ id: 's', keys: [key(0, 10, 'k')] })]);
+    selection.set({ type: SelectionType.Keyframe, selection: { ...key(0, 99, 'k'), sample: 's' } });
+    expect(get(d.selectedKey)?.volumes[0].volume).toBe(10);
+    selection.set({ type: SelectionType.Keyframe, selection: { ...key(0, 99, 'gone'), sample: 's' } });
+    expect(get(d.selectedKey)).toBeUndefined();
+  });
+
+  it('lists the keys of the samples in focus last', () => {
+    const { samples, selection, d } = setup();
+    const [a, b] = [sample({ id: 'a', keys: [key(0, 1, 'ka')] }), sample({ id: 'b', keys: [key(0, 1, 'kb')], waypoints: [point(0, 1, 'wb')] })];
+    samples.set([a, b]);
+    const order = () => get(d.allKeys).map((k) => k.id);
+    expect(order()).toEqual(['ka', 'kb']);
+    selection.set({ type: SelectionType.Sample, selection: [a] });
+    expect(order()).toEqual(['kb', 'ka']);
+    selection.set({ type: SelectionType.Waypoint, selection: [{ ...point(0, 1, 'wb'), sample: 'b' }] });
+    expect(order()).toEqual(['ka', 'kb']);
+  });
+
+  it('rebuilds the working copies when the document changes, dropping an abandoned drag', () => {
+    const { samples, d } = setup();
+    samples.set([sample({ id: 'a', origin: 1 })]);
+    d.workingSamples.update((list) => (list[0].origin = 9, list));
+    expect(get(d.workingSamples)[0].origin).toBe(9);
+    samples.set([sample({ id: 'a', origin: 2 })]);
+    expect(get(d.workingSamples)[0].origin).toBe(2);
+    expect(Object.isFrozen(get(d.workingSamples)[0])).toBe(false);
+  });
+
+  it('counts the overlap of audible working samples up to the view end', () => {
+    const { tracks, samples, d } = setup();
+    const viewEnd = writable(10);
+    const overlap = createOverlap(d.workingSamples, tracks, viewEnd);
+    samples.set([sample({ origin: 0, repeatCount: 0 }), sample({ origin: 2, track: 0 })]);
+    expect(get(overlap).value).toBe(2);
+    tracks.set([row(0, { muted: true }), row(1, { shallow: true })]);
+    expect(get(overlap).value).toBe(0);
+  });
+});

@@ -1,0 +1,197 @@
+import { get } from 'svelte/store';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { setTransport } from '$lib/bridge';
+import { addSample } from '$lib/document/actions';
+import { basePalette } from '$lib/model/palette';
+import {
+  createPatternFlows, MUTED_WARNING, OPEN_ACCESS_DENIED, SAVE_ACCESS_DENIED, SAVE_INVALID, SAVE_NO_FILE,
+} from '$lib/pattern/flows';
+import type { Pattern } from '$lib/pattern/record';
+import { createToasts } from '$lib/shell/toasts';
+import { installFakeBridge, Refusal, type FakeBridge } from '../fake-bridge';
+import { key, row, sample } from '../model/fixtures';
+import { harness } from '../document/harness';
+
+function setup() {
+  const h = harness();
+  const toasts = createToasts(() => `t${Math.random()}`);
+  const flows = createPatternFlows({ tracks: h.doc.tracks, samples: h.doc.samples, editing: h.editing, dispatch: h.run, toasts, palette: basePalette });
+  const warnings = () => get(toasts).map((t) => t.message);
+  return { h, flows, warnings };
+}
+
+const infos = { 'plugin:library|get_sample_infos': (a: Record<string, unknown>) => ({ signalIndex: a.signalIndex, name: `S${a.signalIndex}`, duration: 2 }) };
+
+const loaded: Pattern = {
+  duration: 1,
+  tracks: [{ name: 'Kick', volume: 90, samples: [{
+    timestamp: 0.5, signalIndex: 12, speed: 1, repeatCount: 1, preDelay: 0, postDelay: 0, maxDuration: 2, repeatSpat: false,
+    startCrop: 0, stopCrop: 0, spatKeyframes: [{ timestamp: 0, weights: Array(20).fill(100) }], volumeKeyframes: [],
+  }] }],
+  gui: { tracks: [{ muted: false, solo: false, lock: false, id: 3, color: null }] },
+};
+const file = { fileName: 'song.opn', parent: '/home/me' };
+
+let bridge: FakeBridge;
+beforeEach(() => {
+  vi.useFakeTimers();
+  bridge = installFakeBridge(infos);
+});
+afterEach(() => {
+  setTransport(undefined);
+  vi.useRealTimers();
+});
+
+describe('savePattern', () => {
+  it('sends the pattern for saving and keeps the answered file, marking the document saved', async () => {
+    const { h, flows, warnings } = setup();
+    h.run(addSample(0, sample({ id: 'a', keys: [key(0, 49.6)] })));
+    bridge.handle('plugin:file|save_file', () => file);
+    await flows.savePattern(h.rows(), h.samples(), { fileName: '' });
+    const args = bridge.calls.at(-1)!.args as { pattern: Pattern; file: unknown; forceAsk: boolean };
+    expect(args.file).toEqual({ fileName: '' });
+    expect(args.forceAsk).toBe(false);
+    expect(args.pattern.name).toBe('');
+    expect(args.pattern.tracks[0].samples[0].spatKeyframes[0].weights[0]).toBe(50);
+    expect(get(h.editing.currentFile)).toEqual(file);
+    expect(h.flag()).toBe(false);
+    expect(h.sent.at(-1)).toEqual({ event: 'unsaved', payload: false });
+    expect(warnings()).toEqual([]);
+  });
+
+  it('leaves the document unsaved when it changed while the dialog was open', async () => {
+    const { h, flows } = setup();
+    h.run(addSample(0, sample({ id: 'a' })));
+    bridge.handle('plugin:file|save_file', () => {
+      h.run(h.doc.tracks.actions.renameTrack(0, 'Edited meanwhile'));
+      return file;
+    });
+    await flows.savePattern(h.rows(), h.samples(), { fileName: '' }, true);
+    expect(get(h.editing.currentFile)).toEqual(file);
+    expect(h.flag()).toBe(true);
+    expect(h.sent.at(-1)).toEqual({ event: 'unsaved', payload: true });
+  });
+
+  it.each([
+    ['NoFile', SAVE_NO_FILE],
+    ['AccessDenied', SAVE_ACCESS_DENIED],
+    [{ InvalidData: 'disk full' }, SAVE_INVALID],
+    ['command save_file not found', '"command save_file not found"'],
+  ])('reports %j as a warning and keeps the file and the flag', async (error, text) => {
+    const { h, flows, warnings } = setup();
+    h.run(h.doc.tracks.actions.renameTrack(0, 'x'));
+    bridge.handle('plugin:file|save_file', () => { throw new Refusal(error); });
+    await flows.savePattern(h.rows(), h.samples(), { fileName: 'old.opn' });
+    expect(warnings()).toEqual([text]);
+    expect(get(h.editing.currentFile)).toEqual({ fileName: '' });
+    expect(h.flag()).toBe(true);
+  });
+
+  it('warns about muted and solo tracks, but not for one solo track and the placeholder', async () => {
+    bridge.handle('plugin:file|save_file', () => file);
+    const cases: [ReturnType<typeof row>[], boolean][] = [
+      [[row(0, { solo: true }), row(1, { shallow: true })], false],
+      [[row(0, { solo: true }), row(1), row(2, { shallow: true })], true],
+      [[row(0, { muted: true }), row(1, { shallow: true })], true],
+    ];
+    for (const [rows, warned] of cases) {
+      const { flows, warnings } = setup();
+      await flows.savePattern(rows, [], { fileName: 'a.opn' });
+      expect(warnings().includes(MUTED_WARNING)).toBe(warned);
+    }
+  });
+
+  it('sends nothing that the back end would refuse, and says so', async () => {
+    const { flows, warnings } = setup();
+    bridge.handle('plugin:file|save_file', () => file);
+    await flows.savePattern([row(300), row(301, { shallow: true })], [], { fileName: 'a.opn' });
+    expect(bridge.calls.some((c) => c.name === 'plugin:file|save_file')).toBe(false);
+    expect(warnings()).toEqual([SAVE_INVALID]);
+  });
+});
+
+describe('openPattern', () => {
+  it('replaces the document and the current file; undo brings both back', async () => {
+    const { h, flows } = setup();
+    h.editing.currentFile.set({ fileName: 'before.opn', parent: '/x' });
+    h.run(h.doc.tracks.actions.renameTrack(0, 'Mine'));
+    bridge.handle('plugin:file|load_file', () => ({ file, pattern: loaded }));
+    await flows.openPattern();
+    expect(h.rows().map((r) => [r.id, r.name])).toEqual([[3, 'Kick'], [4, 'Haptic 5']]);
+    expect(h.samples().map((s) => [s.name, s.duration, s.origin, s.track])).toEqual([['S12', 2, 0.5, 3]]);
+    expect(get(h.editing.currentFile)).toEqual(file);
+    expect(h.flag()).toBe(false);
+    h.undo();
+    expect(h.rows()[0].name).toBe('Mine');
+    expect(get(h.editing.currentFile)).toEqual({ fileName: 'before.opn', parent: '/x' });
+    expect(h.flag()).toBe(true);
+    h.redo();
+    expect(get(h.editing.currentFile)).toEqual(file);
+  });
+
+  it.each([
+    ['NoFile', []],
+    ['AccessDenied', [OPEN_ACCESS_DENIED]],
+    [{ InvalidData: 'Index unknown 204' }, ['Index unknown 204']],
+  ])('shows %j as its text and changes nothing', async (error, shown) => {
+    const { h, flows, warnings } = setup();
+    bridge.handle('plugin:file|load_file', () => { throw new Refusal(error); });
+    await flows.openPattern();
+    expect(warnings()).toEqual(shown);
+    expect(h.rows().map((r) => r.name)).toEqual(['Haptic 1', 'Haptic 2']);
+  });
+
+  it('shows a failing library request as JSON', async () => {
+    const { h, flows, warnings } = setup();
+    bridge.handle('plugin:file|load_file', () => ({ file, pattern: loaded }));
+    bridge.handle('plugin:library|get_sample_infos', (a) => { throw new Refusal({ NotAvailable: a.signalIndex }); });
+    await flows.openPattern();
+    expect(warnings()).toEqual(['{"NotAvailable":12}']);
+    expect(get(h.editing.currentFile)).toEqual({ fileName: '' });
+  });
+
+  it('asks the library once per distinct signal', async () => {
+    const { flows } = setup();
+    const two = { ...loaded, tracks: [loaded.tracks[0], loaded.tracks[0]] };
+    const found = await flows.fetchSampleInfos(two);
+    expect([...found.keys()]).toEqual([12]);
+    expect(bridge.calls.filter((c) => c.name === 'plugin:library|get_sample_infos')).toHaveLength(1);
+  });
+});
+
+describe('newFile and the launch pattern', () => {
+  it('asks before discarding changes and keeps the document on a no', async () => {
+    const { h, flows } = setup();
+    h.run(h.doc.tracks.actions.renameTrack(0, 'Mine'));
+    bridge.handle('ask_continue', () => false);
+    await flows.newFile();
+    expect(h.rows()[0].name).toBe('Mine');
+    bridge.handle('ask_continue', () => true);
+    await flows.newFile();
+    expect(h.rows()[0].name).toBe('Haptic 1');
+    expect(h.flag()).toBe(true);
+  });
+
+  it('empties the document without asking when it is saved; undo restores the file', async () => {
+    const { h, flows } = setup();
+    h.editing.currentFile.set(file);
+    await flows.newFile();
+    expect(bridge.calls.some((c) => c.name === 'ask_continue')).toBe(false);
+    expect(get(h.editing.currentFile)).toEqual({ fileName: '' });
+    h.undo();
+    expect(get(h.editing.currentFile)).toEqual(file);
+  });
+
+  it('loads the launch pattern with its file; undoing it leaves no file to overwrite', async () => {
+    const { h, flows } = setup();
+    bridge.handle('get_pattern', () => [loaded, file]);
+    await flows.openLaunchPattern();
+    expect(get(h.editing.currentFile)).toEqual(file);
+    expect(h.rows()[0].name).toBe('Kick');
+    h.undo();
+    expect(get(h.editing.currentFile)).toEqual({ fileName: '' });
+    bridge.handle('get_pattern', () => null);
+    await flows.openLaunchPattern();
+    expect(h.rows()[0].name).toBe('Haptic 1');
+  });
+});

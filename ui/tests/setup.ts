@@ -1,0 +1,3 @@
+import '@testing-library/jest-dom/vitest';
+import '@testing-library/svelte/vitest';
+import './dom-fakes';

@@ -167,7 +167,8 @@ void Board::advanceSlots(Clock::time_point now) {
       freed = true;
     }
   }
-  if (freed) enqueue(statusFrame(p::kStatusCode), now);
+  // Behind the answers already on their way: the link keeps frames in order.
+  if (freed) enqueue(statusFrame(p::kStatusCode), now + latency_);
 }
 
 std::optional<Clock::time_point> Board::nextSlotEnd() const {

@@ -36,9 +36,10 @@ extern "C" {
  *                opens with the first and closes with the last. */
 ORV_API int32_t orv_createSDKInstance(const char* logFilePath);
 
-/* Disconnects the device (the callback is called during the free), joins the
- * instance's threads and forgets the identifier. No instance: does nothing.
- * Must not be called from the instance's own connection callback. */
+/* Forgets the identifier, disconnects the device (the callback is called
+ * during the free) and joins the instance's threads. No instance: does
+ * nothing. Called from the instance's own connection callback, it returns at
+ * once and the instance is taken down on another thread after the callback. */
 ORV_API void orv_freeSDKInstance(int32_t sdkInstance);
 
 /* Starts a scan for devices of an output type (orv_output_type).
@@ -81,7 +82,7 @@ ORV_API uint32_t orv_getOrvantisSerialNumber(int32_t sdkInstance);
 ORV_API int32_t orv_getOrvantisType(int32_t sdkInstance);
 
 /* Firmware version text of the connected device, "noDeviceConnected" when
- * none. The text lives in one process-wide buffer that the next call
+ * none. The text lives in a buffer of the calling thread that its next call
  * overwrites (for no instance it is returned unchanged): copy it at once. */
 ORV_API const char* orv_getOrvantisVersion(int32_t sdkInstance);
 

@@ -89,7 +89,7 @@ void Board::setHoldSlots(bool hold) {
 void Board::pushStatus() {
   {
     std::lock_guard lock(mutex_);
-    enqueue(statusFrame(0xA0), Clock::now());
+    enqueue(statusFrame(0xA0), Clock::now() + latency_);
   }
   changed_.notify_all();
 }

@@ -75,7 +75,8 @@ class Board {
   void setSampleSeconds(float seconds);
   // Slots stay reserved until stopped.
   void setHoldSlots(bool hold);
-  // Pushes a status frame now, as the board does when a slot frees.
+  // Pushes a status frame now (it arrives after the latency, behind the
+  // answers sent before it), as the board does when a slot frees.
   void pushStatus();
   // Sends an arbitrary frame now (tests of the host's decoding).
   void pushFrame(Bytes frame);

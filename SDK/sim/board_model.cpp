@@ -135,11 +135,16 @@ int Board::playSample(const std::uint8_t* frame, Clock::time_point now) {
   const float cap = p::readFloat(frame + 8);
   if (cap > 0.0f) seconds = std::min(seconds, cap);
   if (!std::isfinite(seconds) || seconds < 0.0f) seconds = sampleSeconds_;
+  // A sample started part of the way in sounds for the rest.
+  if (const float offset = p::readFloat(frame + 24); offset > 0.0f) seconds = std::max(0.0f, seconds - offset);
 
+  // The slot takes the message's muted flag, as the sequencer's mute mask expects.
+  const int slot = static_cast<int>(free - std::begin(slots_));
+  muted_ = (muted_ & ~(1u << slot)) | (std::uint32_t(frame[6] & 1u) << slot);
   free->reserved = true;
   free->endsAt = holdSlots_ ? Clock::time_point::max()
                             : now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<float>(seconds));
-  return static_cast<int>(free - std::begin(slots_));
+  return slot;
 }
 
 void Board::stopSlot(std::uint8_t slot, float fadeSeconds, Clock::time_point now) {
@@ -162,7 +167,8 @@ void Board::advanceSlots(Clock::time_point now) {
       freed = true;
     }
   }
-  if (freed) enqueue(statusFrame(p::kStatusCode), now);
+  // Behind the answers already on their way: the link keeps frames in order.
+  if (freed) enqueue(statusFrame(p::kStatusCode), now + latency_);
 }
 
 std::optional<Clock::time_point> Board::nextSlotEnd() const {

@@ -124,7 +124,9 @@ class SimCommands(unittest.TestCase):
         self.assertEqual(self.events(lines, "stop"), [None])
         with open(log) as f:
             frames = [json.loads(line) for line in f]
-        self.assertTrue(frames)
+        plays = [f for f in frames if f["code"] == 1]
+        self.assertEqual(len(plays), 1, frames)
+        self.assertEqual(plays[0]["frame"][6:8], "03")  # the sample's signal index
 
     def test_resume_counts_from_its_current_time_and_stop_emits_stop_then_zero(self):
         lines = self.run_steps(("plugin:sdk|connect_to_device", {"device": None}),

@@ -29,7 +29,7 @@ void Sequencer::startRoutine(std::function<void()> body) {
     return;
   }
   routineThread_ = std::thread([this, previous = std::move(previous), body = std::move(body)]() mutable {
-    setThreadOwner(this);
+    setThreadOwner(this, "orv-routine");
     if (previous.joinable()) previous.join();
     body();
   });
@@ -169,7 +169,7 @@ bool Sequencer::tryLink(int outputType, std::uint32_t serialNumber) {
   }
   std::lock_guard lock(routineMutex_);
   sequencingThread_ = std::thread([this] {
-    setThreadOwner(this);
+    setThreadOwner(this, "orv-sequencer");
     sequencingLoop();
   });
   return true;

@@ -1,4 +1,5 @@
 // The sequencing thread and the receiving thread.
+#include <algorithm>
 #include <ios>
 
 #include "core/errors.hpp"
@@ -13,6 +14,8 @@ using protocol::CommandId;
 constexpr const char* kTag = "Sequencer";
 LoggerStandalone log(LogLevel level) { return logLine(level, kTag); }
 
+constexpr auto kLeastEffectWait = std::chrono::microseconds(200);
+
 }  // namespace
 
 void Sequencer::sequencingLoop() {
@@ -22,7 +25,7 @@ void Sequencer::sequencingLoop() {
     link = activeLink_;
   }
   receivingThread_ = std::thread([this, link] {
-    setThreadOwner(this);
+    setThreadOwner(this, "orv-receiver");
     receiveLoop(link);
   });
   if (!firstQueries()) return tearDown(true);
@@ -66,23 +69,36 @@ void Sequencer::runTurns() {
 }
 
 // Sleeps until a turn has something to do: a request, a board status, a
-// disconnection, or the keep-alive falling due.
+// disconnection, a playing effect's next due time, or the keep-alive.
 void Sequencer::waitForWork() {
   bool boardDiffers;
   {
     std::lock_guard lock(exchangeMutex_);
-    boardDiffers = boardMutedMask_ != desiredMuteMask_ || boardReservedMask_ != registeredMask_;
+    constexpr std::uint32_t kSlotBits = (1u << protocol::kSlotCount) - 1;
+    boardDiffers = ((boardMutedMask_ ^ desiredMuteMask_) & kSlotBits) || boardReservedMask_ != registeredMask_;
   }
+  const auto now = Clock::now();
   const auto keepAliveDue =
       Clock::time_point(Clock::duration(lastAnswerTime_.load())) + std::chrono::seconds(1) + std::chrono::milliseconds(1);
+  // A due time the last tick could not act on (float rounding at the edge)
+  // is tried again shortly, not at once.
+  const auto effectDue = std::max(nextEffectDue(), now + kLeastEffectWait);
   std::unique_lock lock(stateMutex_);
   const auto pending = [&] {
     const bool request = stopAllRequested_ || resumeAllRequested_ || pauseAllRequested_;
-    return disconnectRequested_ || request || !stopList_.empty() || boardEvents_ != boardEventsSeen_ ||
-           (boardDiffers && !request);
+    return disconnectRequested_ || request || !stopList_.empty() || !newList_.empty() ||
+           boardEvents_ != boardEventsSeen_ || (boardDiffers && !request);
   };
-  wake_.wait_until(lock, keepAliveDue, pending);
+  // Paused effects are not ticked, so their due times wait for the resume.
+  wake_.wait_until(lock, paused_ ? keepAliveDue : std::min(keepAliveDue, effectDue), pending);
   boardEventsSeen_ = boardEvents_;
+}
+
+void Sequencer::keepAlive() {
+  const auto last = Clock::time_point(Clock::duration(lastAnswerTime_.load()));
+  if (std::chrono::duration<float>(Clock::now() - last).count() <= 1.0f) return;
+  const auto frame = protocol::shortCommand(CommandId::KeepAlive);
+  sendCommand(frame.data(), frame.size());
 }
 
 void Sequencer::tearDown(bool afterFailedQueries) {

@@ -1,5 +1,6 @@
-// Playback requests from the C interface (queued under the state lock) and the
-// sequencing loop's steps that carry them out.
+// Playback requests from the C interface: each only queues work under the
+// state lock and wakes the sequencing thread, which carries it out
+// (schedule.cpp).
 #include <algorithm>
 #include <cmath>
 
@@ -11,7 +12,6 @@
 namespace orv {
 namespace {
 
-using protocol::CommandId;
 constexpr const char* kTag = "Sequencer";
 LoggerStandalone log(LogLevel level) { return logLine(level, kTag); }
 
@@ -33,7 +33,7 @@ int Sequencer::playEffect(int patternId, const orv_effect_properties_t& p) {
     log(LogLevel::Error) << "Could not play effect: Pattern ID " << patternId << " not found.";
     return ORV_ERROR_INVALID_PARAMETER;
   }
-  auto effect = std::make_shared<Sequence>(std::move(pattern), patternId, p);
+  auto effect = std::make_shared<Sequence>(*this, std::move(pattern), patternId, p);
   int id;
   {
     std::lock_guard lock(stateMutex_);
@@ -112,139 +112,6 @@ int Sequencer::stopAll() {
   }
   wake_.notify_all();
   return ORV_NO_ERROR;
-}
-
-bool Sequencer::requestPending() {
-  std::lock_guard lock(stateMutex_);
-  return stopAllRequested_ || resumeAllRequested_ || pauseAllRequested_;
-}
-
-void Sequencer::releaseFreedSlots() {
-  if (requestPending()) return;
-  std::uint32_t reserved, registered;
-  {
-    std::lock_guard lock(exchangeMutex_);
-    reserved = boardReservedMask_;
-    registered = registeredMask_;
-  }
-  if (reserved == registered) return;
-  for (int n = 0; n < protocol::kSlotCount; ++n) {
-    const std::uint32_t bit = 1u << n;
-    if ((reserved & bit) == (registered & bit)) continue;
-    if (slotTable_.erase(n)) {
-      std::lock_guard lock(exchangeMutex_);
-      registeredMask_ &= ~bit;
-    } else {
-      log(LogLevel::Trace) << "Slot " << n << " should be free. Stop called.";
-      sendStopSlot(static_cast<std::uint8_t>(n), 0.0f);
-    }
-  }
-}
-
-void Sequencer::checkMuteMask() {
-  if (requestPending()) return;
-  std::uint32_t board, desired;
-  {
-    std::lock_guard lock(exchangeMutex_);
-    board = boardMutedMask_;
-    desired = desiredMuteMask_;
-  }
-  if (board != desired) sendMuteMask(desired);
-}
-
-void Sequencer::processResumeAll() {
-  bool run;
-  {
-    std::lock_guard lock(stateMutex_);
-    run = resumeAllRequested_ && !stopAllRequested_;
-  }
-  if (run) {
-    log(LogLevel::Trace) << "Processing resume all request.";
-    const auto frame = protocol::shortCommand(CommandId::ResumeAll);
-    sendCommand(frame.data(), frame.size());
-  }
-  std::lock_guard lock(stateMutex_);
-  if (run) paused_ = false;
-  resumeAllRequested_ = false;
-}
-
-void Sequencer::processPauseAll() {
-  bool run;
-  {
-    std::lock_guard lock(stateMutex_);
-    run = pauseAllRequested_ && !stopAllRequested_ && !resumeAllRequested_;
-  }
-  if (run) {
-    log(LogLevel::Trace) << "Processing pause all request.";
-    const auto frame = protocol::shortCommand(CommandId::PauseAll);
-    sendCommand(frame.data(), frame.size());
-  }
-  std::lock_guard lock(stateMutex_);
-  if (run) paused_ = true;
-  pauseAllRequested_ = false;
-}
-
-void Sequencer::processStopAll() {
-  {
-    std::lock_guard lock(stateMutex_);
-    if (!stopAllRequested_) return;
-  }
-  log(LogLevel::Trace) << "Processing stop all request.";
-  const auto frame = protocol::shortCommand(CommandId::StopAll);
-  sendCommand(frame.data(), frame.size());
-  {
-    std::lock_guard lock(stateMutex_);
-    effects_.clear();
-    playingList_.clear();
-    slotTable_.clear();
-    stopAllRequested_ = false;
-  }
-  std::lock_guard lock(exchangeMutex_);
-  registeredMask_ = 0;
-  desiredMuteMask_ = 0xFFFFFFFFu;
-}
-
-void Sequencer::processStopList() {
-  if (requestPending()) {
-    log(LogLevel::Trace) << "Processing effect stop list skipped ";
-    return;
-  }
-  std::vector<int> ids;
-  std::vector<float> fades;
-  {
-    std::lock_guard lock(stateMutex_);
-    if (stopList_.empty()) return;
-    ids.swap(stopList_);
-    fades.swap(stopFades_);
-  }
-  for (std::size_t i = 0; i < ids.size(); ++i) {
-    std::shared_ptr<Sequence> effect;
-    {
-      std::lock_guard lock(stateMutex_);
-      if (auto it = effects_.find(ids[i]); it != effects_.end()) effect = it->second;
-    }
-    if (!effect) continue;
-    effect->stop(fades[i]);
-    if (effect->state() == ORV_EFFECT_FINISHED) {
-      std::lock_guard lock(stateMutex_);
-      effects_.erase(ids[i]);
-    }
-  }
-  std::lock_guard lock(stateMutex_);
-  std::erase_if(playingList_, [](const auto& e) { return e->state() == ORV_EFFECT_FINISHED; });
-}
-
-// Effects wait in newList until a slot scheduler starts them on the board;
-// this build queues them only, so a stop or stop-all ends them before they play.
-void Sequencer::processPlayList() {}
-
-void Sequencer::updatePlayingEffects() {}
-
-void Sequencer::keepAlive() {
-  const auto last = Clock::time_point(Clock::duration(lastAnswerTime_.load()));
-  if (std::chrono::duration<float>(Clock::now() - last).count() <= 1.0f) return;
-  const auto frame = protocol::shortCommand(CommandId::KeepAlive);
-  sendCommand(frame.data(), frame.size());
 }
 
 }  // namespace orv

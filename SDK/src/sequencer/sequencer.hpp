@@ -86,6 +86,14 @@ class Sequencer {
   int sendStopSlot(std::uint8_t slot, float fadeSeconds);
   int sendMuteMask(std::uint32_t mask);
 
+  // ---- called by effects (sequencing thread) -------------------------------
+  // Records that `holder` plays on `slot` (muted or not): 0.
+  int registerSlot(int slot, bool muted, Sequence& holder);
+  // 0, or -2 when no effect holds the slot.
+  int unregisterSlot(int slot);
+  // The intensity boost, without the request's log line.
+  std::int32_t currentBoost();
+
   // Masks as last decoded from the board (tests and the scheduler).
   std::uint32_t boardReservedMask();
   std::uint32_t boardMutedMask();
@@ -129,6 +137,8 @@ class Sequencer {
   void processStopList();
   void processPlayList();
   void updatePlayingEffects();
+  void removeFinished(const Sequence& effect);
+  Clock::time_point nextEffectDue();
   void keepAlive();
 
   const LinkFactory links_;
@@ -190,6 +200,7 @@ class Sequencer {
   // sequencing thread
   IMessenger* activeLink_ = nullptr;  // the link while the sequencing thread runs
   std::uint64_t boardEventsSeen_ = 0;
+  bool updateSkipLogged_ = false;
 
   std::mutex routineMutex_;
   std::thread routineThread_;     // guarded by routineMutex_

@@ -54,7 +54,7 @@ TEST_F(Connection, ConnectedVestReportsItsIdentityAndRefusesAnotherConnection) {
   EXPECT_EQ(orv_scanDevices(id_, ORV_OUTPUT_USB), -12);
   EXPECT_TRUE(logged("[W | Sequencer] Cannot connect device: a device is already connected."));
   EXPECT_TRUE(logged("[I | Sequencer] Command: connect(2, 4242)"));
-  EXPECT_TRUE(logged("[T | Sequencer] Start sequencing loop."));
+  EXPECT_TRUE(eventually([&] { return logged("[T | Sequencer] Start sequencing loop."); }));
   // The line follows the callback's return.
   EXPECT_TRUE(eventually([&] { return logged("[I | Sequencer] Connection routine terminated: connectionCallback called."); }));
 }

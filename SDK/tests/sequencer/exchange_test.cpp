@@ -34,8 +34,21 @@ TEST_F(Exchange, AnswerToTheFirstSendAfterTheResendCompletesItAndTheSecondIsUnkn
   EXPECT_TRUE(eventually([&] { return logged("[E | Sequencer] Unknown answer received from Orvantis."); }));
 }
 
+TEST_F(Exchange, FirstTurnMutesEveryFreeSlotOnce) {
+  auto board = connected();
+  ASSERT_TRUE(eventually([&] { return framesWithCode(*board, 0x06) == 1; }));
+  for (const auto& f : board->received()) {
+    if (f.bytes[0] == 0x06) {
+      EXPECT_EQ(std::vector<uint8_t>(f.bytes.begin() + 3, f.bytes.begin() + 6), (std::vector<uint8_t>{0xFF, 0xFF, 0xFF}));
+    }
+  }
+  EXPECT_TRUE(eventually([&] { return board->mutedMask() == 0xFFFFFu; }));
+}
+
 TEST_F(Exchange, IdleConnectionSendsAKeepAliveAboutEverySecondAndNothingElse) {
   auto board = connected();
+  ASSERT_TRUE(eventually([&] { return framesWithCode(*board, 0x06) == 1; }));
+  board->pushStatus();  // a status push wakes the loop, which finds nothing to do
   const std::size_t before = board->receivedCount();
   std::this_thread::sleep_for(2500ms);
   const auto frames = board->received();
@@ -51,7 +64,9 @@ TEST_F(Exchange, IdleConnectionSendsAKeepAliveAboutEverySecondAndNothingElse) {
 
 TEST_F(Exchange, AStraySlotOnTheBoardIsStoppedWithoutFade) {
   auto board = connected();
-  // A status that says slot 3 plays, though no effect holds it.
+  // After the first turn's mute mask (whose answer carries the board's own status)...
+  ASSERT_TRUE(eventually([&] { return framesWithCode(*board, 0x06) == 1 && logged("Board muted ffffffff"); }));
+  // ...a status that says slot 3 plays, though no effect holds it.
   sim::Bytes status = {0xA0, 0xAD, 0xDE, 0x40, 0x00, 0x00, 0x00, 0x00, 0, 0};
   protocol::setCrc(status.data(), status.size());
   board->pushFrame(status);
@@ -76,6 +91,13 @@ TEST_F(Exchange, ResumeThenPauseAreSentInTheLoopsOrder) {
     if (f.bytes[0] == 0x03 || f.bytes[0] == 0x05) order.push_back(f.bytes[0]);
   EXPECT_EQ(order, (std::vector<uint8_t>{0x03, 0x05}));
   EXPECT_TRUE(eventually([&] { return board->paused(); }));
+  // Paused, the loop has nothing to send but keep-alives, and says it skips once.
+  const std::size_t before = board->receivedCount();
+  board->pushStatus();
+  std::this_thread::sleep_for(1200ms);
+  const auto frames = board->received();
+  for (std::size_t i = before; i < frames.size(); ++i) EXPECT_EQ(frames[i].bytes[0], 0x0B) << i;
+  EXPECT_EQ(countLogged("Playing effect update skipped."), 1u);
 }
 
 TEST_F(Exchange, StopAllReachesTheBoardAndEmptiesTheEffects) {

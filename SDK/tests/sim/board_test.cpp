@@ -85,7 +85,7 @@ TEST(SimBoard, EveryCommandGetsItsAnswerCodeAndLength) {
 
 TEST(SimBoard, SlotsAreReservedAndAStatusIsPushedWhenTheyFree) {
   Board board(1);
-  board.setSampleSeconds(0.05f);
+  board.setSampleSeconds(0.3f);  // long enough for both plays to overlap on a loaded machine
   Bytes first = roundTrip(board, playMessage());
   Bytes second = roundTrip(board, playMessage());
   EXPECT_EQ(first[3], 0);

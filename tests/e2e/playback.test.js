@@ -66,7 +66,7 @@ test('connects to the simulated vest and plays, with positions reaching the page
     assert.equal(events.got[20], 0);
     // The vest received play messages (command byte of a play message).
     const frames = readFileSync(log, 'utf8').trim().split('\n').map((l) => JSON.parse(l));
-    assert.ok(frames.length > 0);
+    assert.ok(frames.some((f) => f.code === 0x01), 'no play message reached the vest');
   } finally {
     await app.stop();
   }

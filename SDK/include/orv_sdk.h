@@ -96,13 +96,16 @@ ORV_API int32_t orv_unloadPattern(int32_t sdkInstance, int32_t patternID);
 
 /* Queues an effect that plays a loaded pattern with the given properties
  * (read during the call). Works without a device: the effect starts when one
- * connects. Returns the effect identifier (>= 0), ORV_ERROR_INVALID_PARAMETER
+ * connects. Effects share the vest's 20 slots in priority order (lower values
+ * first, then those needing fewer slots); those beyond the first ten slots'
+ * worth play muted (ORV_EFFECT_MUTED). Returns the effect identifier (>= 0), ORV_ERROR_INVALID_PARAMETER
  * (no such pattern, or no properties), or ORV_ERROR_NO_INSTANCE. */
 ORV_API int32_t orv_playEffect(int32_t sdkInstance, int32_t patternID,
                                const orv_effect_properties_t* effectProperties);
 
-/* Queues the stop of an effect with a fade time clamped to 0..0.3 s.
- * Returns 0, ORV_ERROR_INVALID_PARAMETER (no such effect, or its stop is
+/* Queues the stop of an effect with a fade time clamped to 0..0.3 s. With a
+ * fade the effect sends no new sample and ends once the vest has faded out
+ * and freed its slots; without one it ends at once. Returns 0, ORV_ERROR_INVALID_PARAMETER (no such effect, or its stop is
  * already queued), or ORV_ERROR_NO_INSTANCE. */
 ORV_API int32_t orv_stopEffect(int32_t sdkInstance, int32_t effectID, float time);
 

@@ -213,7 +213,8 @@ std::string twoCores(const cpu_set_t& allowed, cpu_set_t& two) {
   for (int c = 0; c < CPU_SETSIZE && found < 2; ++c) {
     if (!CPU_ISSET(c, &allowed)) continue;
     CPU_SET(c, &two);
-    names += (found++ ? "," : "") + std::to_string(c);
+    if (found++) names.push_back(',');
+    names.append(std::to_string(c));
   }
   return found == 2 ? names : "";
 }

@@ -1,5 +1,6 @@
 #include "sequencer/sequence.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <ios>
 #include <numbers>
@@ -83,15 +84,15 @@ void Sequence::prepare() {
 // play-at time of many passes is reduced in one step: walking it pass by pass
 // would take as long, and a float too large for a pass to change it would
 // never end.
-bool Sequence::reducePlayAtTime(float duration) {
+void Sequence::reducePlayAtTime(float duration) {
   const float period = duration + repeatDelay_;
-  if (!(period > 0.0f) || !std::isfinite(period) || !(playAtTime_ > period)) return false;
+  if (!(period > 0.0f) || !std::isfinite(period) || !(playAtTime_ > period)) return;
   if (playAtTime_ / period <= kLongestPassWalk) {
     while (playAtTime_ > period) {
       playAtTime_ -= period;
       if (repeatCount_ != 0) --repeatCount_;
     }
-    return true;
+    return;
   }
   double rest = std::fmod(static_cast<double>(playAtTime_), static_cast<double>(period));
   if (!std::isfinite(rest)) rest = 0.0;  // an infinite time: the start of a pass
@@ -99,7 +100,6 @@ bool Sequence::reducePlayAtTime(float duration) {
   const double passes = std::round((static_cast<double>(playAtTime_) - rest) / period);
   if (repeatCount_ > 0) repeatCount_ = static_cast<std::int32_t>(std::max(1.0, repeatCount_ - passes));
   playAtTime_ = static_cast<float>(rest);
-  return true;
 }
 
 int Sequence::start(bool muted) {

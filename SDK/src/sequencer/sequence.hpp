@@ -75,7 +75,7 @@ class Sequence {
   };
 
   void prepare();
-  bool reducePlayAtTime(float duration);
+  void reducePlayAtTime(float duration);
   void sendDueSamples(Clock::time_point now, float patternTime, int& result);
   bool sendSample(int track, int& result);
   void endWithRefusedMessage();

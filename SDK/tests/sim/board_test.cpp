@@ -91,9 +91,14 @@ TEST(SimBoard, SlotsAreReservedAndAStatusIsPushedWhenTheyFree) {
   EXPECT_EQ(first[3], 0);
   EXPECT_EQ(second[3], 1);
   EXPECT_EQ(reservedOf(second), 0x3u);
+  // One push per moment a slot frees: both at once, or slot 0 and then slot 1.
   Bytes pushed;
   ASSERT_EQ(board.takeFrame(1000ms, board.generation(), pushed), Board::Take::Frame);
   EXPECT_EQ(pushed[0], 0xA0);
+  if (reservedOf(pushed) == 0x2u) {
+    ASSERT_EQ(board.takeFrame(1000ms, board.generation(), pushed), Board::Take::Frame);
+    EXPECT_EQ(pushed[0], 0xA0);
+  }
   EXPECT_EQ(reservedOf(pushed), 0u);
   EXPECT_EQ(board.reservedMask(), 0u);
 }

@@ -1,7 +1,8 @@
 #include "sdk/device_info.hpp"
 
+#include "pattern/utf8.hpp"
+
 #include <array>
-#include <cstring>
 
 namespace qs {
 
@@ -48,35 +49,7 @@ DeviceType device_type_from_code(std::uint32_t code) {
   return code == vest_type_code ? DeviceType::Vest : DeviceType::Unknown;
 }
 
-std::string utf8_lossy(const char* text) {
-  std::string out;
-  if (text == nullptr) return out;
-  const auto* s = reinterpret_cast<const unsigned char*>(text);
-  std::size_t n = std::strlen(text), i = 0;
-  while (i < n) {
-    unsigned char c = s[i];
-    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    bool valid = len > 0 && i + len <= n;
-    for (std::size_t k = 1; valid && k < len; ++k) valid = (s[i + k] & 0xC0) == 0x80;
-    if (valid && len > 1) {
-      std::uint32_t cp = len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-      for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (s[i + k] & 0x3F);
-      valid = !(len == 2 && cp < 0x80) && !(len == 3 && cp < 0x800) && !(len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) &&
-              !(cp >= 0xD800 && cp <= 0xDFFF);
-    }
-    if (valid) {
-      out.append(text + i, len);
-      i += len;
-    } else {
-      out += "\xEF\xBF\xBD";
-      // Skip the longest prefix of a sequence, at least one byte.
-      std::size_t skip = 1;
-      while (len > 1 && skip < len && i + skip < n && (s[i + skip] & 0xC0) == 0x80) ++skip;
-      i += skip;
-    }
-  }
-  return out;
-}
+std::string sdk_text(const char* text) { return text ? utf8_lossy(std::string_view(text)) : std::string(); }
 
 Json to_value(OutputType type) { return std::string(output_names[static_cast<std::size_t>(type)]); }
 Json to_value(DeviceType type) { return std::string(device_names[static_cast<std::size_t>(type)]); }

@@ -27,8 +27,8 @@ struct DeviceInfo {
 // A code outside 0..3 (negative ones included) is AutoDetect.
 OutputType output_type_from_code(std::int32_t code);
 DeviceType device_type_from_code(std::uint32_t code);
-// Invalid UTF-8 sequences become U+FFFD.
-std::string utf8_lossy(const char* text);
+// A text of the SDK (null for none), with invalid UTF-8 replaced by U+FFFD.
+std::string sdk_text(const char* text);
 
 Json to_value(OutputType type);
 Json to_value(DeviceType type);

@@ -23,6 +23,14 @@ constexpr auto poll_interval = std::chrono::milliseconds(1);
 // type that belong with it.
 std::mutex device_text_mutex;
 
+// A scan's list lives until the next scan starts: no scan starts while
+// another task copies the list.
+std::mutex scan_list_mutex;
+
+// The answer of a command whose wait the run time ended (the program is
+// closing): nobody reads it.
+Answer cancelled(const Call& call) { return fail("command " + call.command() + " was cancelled"); }
+
 Answer sdk_failure(SdkError e) { return fail(to_value(e)); }
 
 // Polls `status` until `busy` says it has settled, or the run time stops.
@@ -42,6 +50,7 @@ Answer connect_device(const Call& call, std::int32_t instance, OutputType output
     return sdk_failure(*e);
   auto status = wait_for_status(call.stop_token(), orv_connectionStatus, instance,
                                 [](std::int32_t s) { return s >= 1 && s <= 3; });
+  if (call.stop_token().stop_requested()) return cancelled(call);
   if (status == -1) return sdk_failure(SdkError::NotConnected);
   if (status != 0) fatal("Invalid connection state code: " + std::to_string(status));
   DeviceInfo info;
@@ -50,7 +59,7 @@ Answer connect_device(const Call& call, std::int32_t instance, OutputType output
     std::lock_guard lock(device_text_mutex);
     info.serialNumber = orv_getOrvantisSerialNumber(instance);
     info.deviceType = device_type_from_code(static_cast<std::uint32_t>(orv_getOrvantisType(instance)));
-    info.deviceVersion = utf8_lossy(orv_getOrvantisVersion(instance));
+    info.deviceVersion = sdk_text(orv_getOrvantisVersion(instance));
   }
   return ok(to_value(info));
 }
@@ -61,15 +70,20 @@ bool vest_connected(std::int32_t instance) { return orv_connectionStatus(instanc
 
 Answer scan_devices(Call& call) {
   auto& sdk = call.state<SdkState>("sdk");
-  if (auto e = sdk_error_from_code(orv_scanDevices(sdk.instance, static_cast<std::int32_t>(OutputType::AutoDetect))))
-    return sdk_failure(*e);
+  {
+    std::lock_guard lock(scan_list_mutex);
+    if (auto e = sdk_error_from_code(orv_scanDevices(sdk.instance, static_cast<std::int32_t>(OutputType::AutoDetect))))
+      return sdk_failure(*e);
+  }
   auto status = wait_for_status(call.stop_token(), orv_scanStatus, sdk.instance, [](std::int32_t s) { return s >= 1; });
+  if (call.stop_token().stop_requested()) return cancelled(call);
   if (auto e = sdk_error_from_code(status)) return sdk_failure(*e);
+  std::lock_guard lock(scan_list_mutex);
   Json list = Json::array();
   for (const orv_device_info_t* node = orv_getFirstScannedDevice(sdk.instance); node != nullptr; node = node->next) {
     DeviceInfo info{output_type_from_code(node->outputType), node->serialNumber,
                     device_type_from_code(static_cast<std::uint32_t>(node->deviceType)),
-                    utf8_lossy(node->deviceVersion)};
+                    sdk_text(node->deviceVersion)};
     list.push_back(to_value(info));
   }
   return ok(std::move(list));

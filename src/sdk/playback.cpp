@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace qs {
 
@@ -24,6 +25,11 @@ void sort_by_time(std::vector<T>& items, const char* fault) {
 }
 
 Answer sdk_failure(SdkError e) { return fail(to_value(e)); }
+
+// play and resume run on the window thread, pause and stop on workers: each
+// holds this lock from its first SDK call to its last event, so that a play
+// lands wholly before or after a stop and never loses its clock to it.
+std::mutex playback_order;
 
 EmitFn emitter(App& app) {
   return [&app](std::string_view event, const Json& payload) { app.emit(event, payload); };
@@ -89,6 +95,7 @@ Answer play(Call& call) {
   auto& sdk = call.state<SdkState>("sdk");
   auto& clock = call.state<PlaybackTask>("playback");
   // The SDK would queue the effect until a vest connects; the editor wants to know now.
+  std::lock_guard order(playback_order);
   if (!vest_connected(sdk.instance)) return sdk_failure(SdkError::NotConnected);
 
   Pattern prepared = prepare_for_play(std::move(pattern));
@@ -115,6 +122,7 @@ Answer resume(Call& call) {
   auto pattern = call.arg<Pattern>("pattern");
   auto& sdk = call.state<SdkState>("sdk");
   auto& clock = call.state<PlaybackTask>("playback");
+  std::lock_guard order(playback_order);
   if (auto e = sdk_error_from_code(orv_resumeAll(sdk.instance))) return sdk_failure(*e);
   App& app = call.app();
   auto span = clock_span(pattern);
@@ -125,6 +133,7 @@ Answer resume(Call& call) {
 Answer pause(Call& call) {
   auto& sdk = call.state<SdkState>("sdk");
   auto& clock = call.state<PlaybackTask>("playback");
+  std::lock_guard order(playback_order);
   if (auto e = sdk_error_from_code(orv_pauseAll(sdk.instance))) return sdk_failure(*e);
   clock.stop();
   return ok();
@@ -133,6 +142,7 @@ Answer pause(Call& call) {
 Answer stop(Call& call) {
   auto& sdk = call.state<SdkState>("sdk");
   auto& clock = call.state<PlaybackTask>("playback");
+  std::lock_guard order(playback_order);
   if (auto e = sdk_error_from_code(orv_stopAll(sdk.instance))) return sdk_failure(*e);
   // The clock is stopped first, so no position of it follows the 0.
   clock.stop();

@@ -2,6 +2,7 @@
 
 #include "orv_sdk.h"
 #include "qs/settings.hpp"
+#include "pattern/utf8.hpp"
 #include "sdk/errors.hpp"
 #include "sdk/playback_clock.hpp"
 #include "shell/app.hpp"
@@ -14,18 +15,6 @@
 namespace qs {
 
 namespace {
-
-bool valid_utf8(const std::string& s) {
-  for (std::size_t i = 0; i < s.size();) {
-    auto c = static_cast<unsigned char>(s[i]);
-    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    if (len == 0 || i + len > s.size()) return false;
-    for (std::size_t k = 1; k < len; ++k)
-      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-    i += len;
-  }
-  return true;
-}
 
 std::string display(SdkError e) { return std::string(sdk_error_display(e)); }
 
@@ -47,7 +36,7 @@ std::filesystem::path sdk_log_path() {
   }
   auto path = dir / "QuelvariStudio.log";
   const std::string& text = path.native();
-  if (!valid_utf8(text)) fatal("Non UTF8 path");
+  if (!is_valid_utf8(text)) fatal("Non UTF8 path");
   if (text.find('\0') != std::string::npos) fatal("Path containing internal 0 byte");
   return path;
 }
@@ -66,7 +55,7 @@ Result<std::shared_ptr<SdkState>> create_sdk_state(App& app, const std::filesyst
   state->instance = id;
   const char* version = orv_getSDKVersion(id);
   state->version = version ? version : "";
-  if (!valid_utf8(state->version)) fatal("SDK version is not UTF-8");
+  if (!is_valid_utf8(state->version)) fatal("SDK version is not UTF-8");
   state->context = std::make_unique<ConnectionContext>(ConnectionContext{&app});
   if (auto e = sdk_error_from_code(orv_setConnectionCallback(id, on_connection_state, state->context.get()))) {
     return unexpected(display(*e));  // the state's release frees the instance, then the context

@@ -86,10 +86,13 @@ TEST(DeviceInfo, ConvertsTheSdkCodes) {
   EXPECT_EQ(output_type_from_code(1), OutputType::Bluetooth);
   EXPECT_EQ(device_type_from_code(0), DeviceType::Unknown);
   EXPECT_EQ(device_type_from_code(0x01100101), DeviceType::Vest);
-  EXPECT_EQ(utf8_lossy("1.2.0"), "1.2.0");
-  EXPECT_EQ(utf8_lossy("v\xff" "1"), "v\xEF\xBF\xBD" "1");
-  EXPECT_EQ(utf8_lossy("\xE2\x82"), "\xEF\xBF\xBD");
-  EXPECT_EQ(utf8_lossy("\xC3\xA9t\xC3\xA9"), "\xC3\xA9t\xC3\xA9");
+  EXPECT_EQ(sdk_text("1.2.0"), "1.2.0");
+  EXPECT_EQ(sdk_text(nullptr), "");
+  EXPECT_EQ(sdk_text("v\xff" "1"), "v\xEF\xBF\xBD" "1");
+  EXPECT_EQ(sdk_text("\xE2\x82"), "\xEF\xBF\xBD");
+  EXPECT_EQ(sdk_text("\xC3\xA9t\xC3\xA9"), "\xC3\xA9t\xC3\xA9");
+  // Each maximal invalid part is one replacement: an overlong form gives three.
+  EXPECT_EQ(sdk_text("\xE0\x80\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
 }  // namespace

@@ -145,6 +145,17 @@ class SimCommands(unittest.TestCase):
         names = [(l["event"], l["payload"]) for l in after_stop if l.get("event") in ("stop", "get_current_time")]
         self.assertEqual(names[-2:], [("stop", None), ("get_current_time", 0)])
 
+    def test_stop_of_a_running_clock_ends_with_stop_then_zero_and_nothing_after(self):
+        lines = self.run_steps(("plugin:sdk|connect_to_device", {"device": None}),
+                               ("plugin:sdk|play", {"pattern": pattern(sample(0, 0, repeat=0)), "start": 0}),
+                               ("sleep:100", None), ("plugin:sdk|stop", None), events_ms=200)
+        stop_at = [i for i, l in enumerate(lines) if l.get("command") == "plugin:sdk|stop"][0]
+        clock = [(l["event"], l["payload"]) for l in lines if l.get("event") in ("stop", "get_current_time")]
+        self.assertEqual(clock[-2:], [("stop", None), ("get_current_time", 0)])
+        self.assertGreater(len(clock), 2)  # the endless clock was running
+        after = [l for l in lines[stop_at:] if l.get("event") == "get_current_time" and l["payload"] != 0]
+        self.assertEqual(after, [])
+
     def test_the_version_box_names_both_versions(self):
         lines = self.run_steps(("plugin:sdk|get_orv_version", None))
         dialog = [l for l in lines if "dialog" in l][0]

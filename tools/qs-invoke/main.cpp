@@ -9,7 +9,8 @@
 // ORIGIN/token), such as a test's fake on 127.0.0.1.
 //
 // Each command runs once the one before it has answered; a NAME of the form
-// event:EVENT sends the interface event EVENT with ARGS_JSON as its payload.
+// event:EVENT sends the interface event EVENT with ARGS_JSON as its payload,
+// and sleep:MS waits that many milliseconds before the next step.
 // Prints one JSON line per answer ({"command":NAME,"ok":VALUE} or {"command":NAME,"error":VALUE}),
 // per event ({"event":NAME,"payload":VALUE}), per window operation
 // ({"window":OP,"value":VALUE}), per dialog ({"dialog":KIND,"value":{...}})
@@ -123,6 +124,10 @@ int main(int argc, char** argv) {
   });
   std::thread driver([&] {
     for (auto& step : steps) {
+      if (step.name.starts_with("sleep:")) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::stol(step.name.substr(6))));
+        continue;
+      }
       std::promise<void> answered;
       if (step.name.starts_with("event:")) {
         host.dispatch([&] {

@@ -31,8 +31,6 @@ std::mutex scan_list_mutex;
 // closing): nobody reads it.
 Answer cancelled(const Call& call) { return fail("command " + call.command() + " was cancelled"); }
 
-Answer sdk_failure(SdkError e) { return fail(to_value(e)); }
-
 // Polls `status` until `busy` says it has settled, or the run time stops.
 template <class Busy>
 std::int32_t wait_for_status(std::stop_token stop, std::int32_t (*status)(std::int32_t), std::int32_t instance,

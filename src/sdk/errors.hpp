@@ -2,6 +2,7 @@
 // answered to the interface by name.
 #pragma once
 
+#include "shell/command.hpp"
 #include "shell/json.hpp"
 
 #include <cstdint>
@@ -29,6 +30,8 @@ enum class SdkError {
 std::string_view sdk_error_name(SdkError error);
 std::string_view sdk_error_display(SdkError error);
 inline Json to_value(SdkError error) { return std::string(sdk_error_name(error)); }
+// A command's failure answer: the variant's name.
+inline Answer sdk_failure(SdkError error) { return fail(to_value(error)); }
 
 // 0 and above: success (nothing). -1 to -13: the variant. Below -13 the
 // program stops with "Error code not defined: " and the code.

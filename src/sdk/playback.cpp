@@ -24,8 +24,6 @@ void sort_by_time(std::vector<T>& items, const char* fault) {
   std::stable_sort(items.begin(), items.end(), [](const T& a, const T& b) { return a.timestamp < b.timestamp; });
 }
 
-Answer sdk_failure(SdkError e) { return fail(to_value(e)); }
-
 // play and resume run on the window thread, pause and stop on workers: each
 // holds this lock from its first SDK call to its last event, so that a play
 // lands wholly before or after a stop and never loses its clock to it.
@@ -33,6 +31,12 @@ std::mutex playback_order;
 
 EmitFn emitter(App& app) {
   return [&app](std::string_view event, const Json& payload) { app.emit(event, payload); };
+}
+
+// Replaces the clock that runs (if any) with one for `pattern` from `start`.
+void restart_clock(App& app, PlaybackTask& clock, const Pattern& pattern, float start) {
+  auto span = clock_span(pattern);
+  clock.restart([&] { return start_playback_clock(app.runtime(), emitter(app), span, start); });
 }
 
 orv_effect_properties_t play_properties(float start) {
@@ -110,9 +114,7 @@ Answer play(Call& call) {
     orv_unloadPattern(sdk.instance, pattern_id);
     return sdk_failure(*e);
   }
-  App& app = call.app();
-  auto span = clock_span(prepared);
-  clock.restart([&] { return start_playback_clock(app.runtime(), emitter(app), span, start); });
+  restart_clock(call.app(), clock, prepared, start);
   if (auto e = sdk_error_from_code(orv_unloadPattern(sdk.instance, pattern_id))) return sdk_failure(*e);
   return ok(effect);
 }
@@ -124,9 +126,7 @@ Answer resume(Call& call) {
   auto& clock = call.state<PlaybackTask>("playback");
   std::lock_guard order(playback_order);
   if (auto e = sdk_error_from_code(orv_resumeAll(sdk.instance))) return sdk_failure(*e);
-  App& app = call.app();
-  auto span = clock_span(pattern);
-  clock.restart([&] { return start_playback_clock(app.runtime(), emitter(app), span, current_time); });
+  restart_clock(call.app(), clock, pattern, current_time);
   return ok();
 }
 

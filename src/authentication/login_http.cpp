@@ -12,6 +12,7 @@ namespace qs {
 namespace {
 
 thread_local LoginHttpServer::Connection* current = nullptr;
+thread_local bool refusing = false;  // the connection at hand is closed unread
 
 // A socket read with one deadline for the whole request, so that a peer that
 // trickles bytes cannot hold a thread for longer than that either.
@@ -65,17 +66,22 @@ class DeadlineStream : public httplib::Stream {
   std::chrono::steady_clock::time_point deadline_;
 };
 
-// httplib's pool, which makes room for each connection it is given.
-class RoomyPool : public httplib::TaskQueue {
+// httplib's pool, counting the connections that wait for one of its threads;
+// beyond the cap, a connection is closed as it comes.
+class CountingPool : public httplib::TaskQueue {
  public:
-  RoomyPool(LoginHttpServer& server, std::size_t threads) : server_(server), pool_(threads) {}
-  // Room is made as a connection arrives and again as each one gets its
-  // thread: a thread freed by a cut takes the next connection in line, which
-  // cuts again while others are still waiting behind it.
+  CountingPool(LoginHttpServer& server, std::size_t threads, std::atomic<std::size_t>& waiting)
+      : server_(server), pool_(threads), waiting_(waiting) {}
   void enqueue(std::function<void()> fn) override {
+    if (waiting_.load() >= server_.limits().max_waiting) {
+      refusing = true;
+      fn();
+      refusing = false;
+      return;
+    }
     server_.make_room(++waiting_);
     pool_.enqueue([this, fn = std::move(fn)] {
-      server_.make_room(waiting_.fetch_sub(1));  // those still waiting, and this one
+      --waiting_;
       fn();
     });
   }
@@ -84,13 +90,19 @@ class RoomyPool : public httplib::TaskQueue {
  private:
   LoginHttpServer& server_;
   httplib::ThreadPool pool_;
-  std::atomic<std::size_t> waiting_{0};  // accepted connections not yet on a thread
+  std::atomic<std::size_t>& waiting_;
 };
+
+// True when the peer has sent something that is not read yet.
+bool has_bytes(int fd) {
+  char c;
+  return ::recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+}
 
 }  // namespace
 
 LoginHttpServer::LoginHttpServer(Limits limits) : limits_(limits) {
-  new_task_queue = [this] { return new RoomyPool(*this, limits_.max_connections); };
+  new_task_queue = [this] { return new CountingPool(*this, limits_.max_connections, waiting_); };
   // The request is read; from here on the connection is served to its end.
   set_pre_routing_handler([this](const httplib::Request&, httplib::Response&) {
     if (current) {
@@ -113,6 +125,10 @@ void LoginHttpServer::make_room(std::size_t arriving) {
   if (busy <= limits_.max_connections) return;
   for (auto& c : connections_) {
     if (c.cut || c.handling || c.spoke.load()) continue;
+    if (has_bytes(c.fd)) {
+      c.spoke = true;
+      continue;
+    }
     ::shutdown(c.fd, SHUT_RDWR);  // its poll wakes and its read ends
     c.cut = true;
     return;
@@ -132,7 +148,14 @@ void LoginHttpServer::leave(Connection& connection) {
 }
 
 bool LoginHttpServer::process_and_close_socket(socket_t sock) {
+  if (refusing) {
+    ::close(sock);
+    return false;
+  }
   Connection& connection = enter(sock);
+  // A thread freed by a cut takes the next connection in line, which cuts
+  // again while others still wait behind it.
+  make_room(waiting_.load());
   DeadlineStream stream(connection, std::chrono::steady_clock::now() + limits_.request_deadline);
   current = &connection;
   bool closed = false;

@@ -19,6 +19,7 @@ class LoginHttpServer : public httplib::Server {
  public:
   struct Limits {
     std::size_t max_connections = 16;  // served at once; the threads of the server
+    std::size_t max_waiting = 256;     // accepted and waiting for a thread; beyond, closed at once
     std::chrono::milliseconds request_deadline{2000};  // from the start of serving to the request's last byte
   };
 
@@ -41,6 +42,7 @@ class LoginHttpServer : public httplib::Server {
   // When the connections being served and `arriving` more need more than
   // max_connections threads, cuts the oldest one served that has sent nothing.
   void make_room(std::size_t arriving);
+  const Limits& limits() const { return limits_; }
 
  private:
   bool process_and_close_socket(socket_t sock) override;
@@ -48,6 +50,7 @@ class LoginHttpServer : public httplib::Server {
   void leave(Connection& connection);
 
   Limits limits_;
+  std::atomic<std::size_t> waiting_{0};  // accepted connections not yet on a thread
   std::mutex mutex_;                    // guards connections_ and each one's `handling`
   std::list<Connection> connections_;   // being served, oldest first
 };

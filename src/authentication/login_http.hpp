@@ -24,6 +24,8 @@ class LoginHttpServer : public httplib::Server {
   };
 
   LoginHttpServer() : LoginHttpServer(Limits{}) {}
+  // Takes httplib's pre-routing handler for itself (it marks a connection
+  // whose request is read): routes must not set another.
   explicit LoginHttpServer(Limits limits);
 
   // bind_to_port with a longer queue of connections not yet accepted than

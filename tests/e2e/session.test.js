@@ -62,3 +62,28 @@ test('signed in, restarted, signed in still; logged out, restarted, logged out s
     await app.stop();
   }
 });
+
+test('a session record in the keyring that the program did not write leaves the user signed out', { skip: noSignInService }, async () => {
+  const schema = `${process.env.QS_IDENTIFIER ?? 'com.studio.brevanor'}.SignIn`;
+  for (const text of ['not a record', '{"firebase:authUser:AIza:[DEFAULT]":"eyJhbGciOi.token"}', '[1,2]']) {
+    keyring.store({ 'xdg:schema': schema, account: 'session' }, text);
+    const app = await restart();
+    try {
+      await byTestId(app.driver, 'login-choice');
+      assert.equal(await hasTestId(app.driver, 'editor-page'), false);
+      // The program goes on: a sign-in replaces the record.
+      await signIn(app);
+    } finally {
+      await app.stop();
+    }
+    const again = await restart();
+    try {
+      await byTestId(again.driver, 'editor-page');
+      await press(again.driver, await byTestId(again.driver, 'menu-help'));
+      await press(again.driver, await byText(again.driver, 'Log out'));
+      await byTestId(again.driver, 'login-choice');
+    } finally {
+      await again.stop();
+    }
+  }
+});

@@ -7,6 +7,23 @@ import os from 'node:os';
 import path from 'node:path';
 import { sleep } from './app.js';
 
+// Creates an item in the default collection over the Secret Service's D-Bus interface.
+const STORE_ITEM = `
+import dbus, json, sys
+bus = dbus.SessionBus()
+name = 'org.freedesktop.secrets'
+service = dbus.Interface(bus.get_object(name, '/org/freedesktop/secrets'), 'org.freedesktop.Secret.Service')
+_, session = service.OpenSession('plain', dbus.String('', variant_level=1))
+collection = dbus.Interface(bus.get_object(name, '/org/freedesktop/secrets/aliases/default'),
+                            'org.freedesktop.Secret.Collection')
+properties = {
+    'org.freedesktop.Secret.Item.Label': 'another program',
+    'org.freedesktop.Secret.Item.Attributes': dbus.Dictionary(json.loads(sys.argv[1]), signature='ss'),
+}
+secret = dbus.Struct((session, dbus.ByteArray(b''), dbus.ByteArray(sys.argv[2].encode()), 'text/plain'))
+collection.CreateItem(properties, secret, True)
+`;
+
 function firstLine(child) {
   return new Promise((resolve, reject) => {
     let text = '';
@@ -81,6 +98,10 @@ export async function startKeyring() {
         '/org/freedesktop/secrets', 'org.freedesktop.Secret.Service.SearchItems', `dict:string:string:account,${account}`],
       { env, encoding: 'utf8' });
       return (out.match(/object path/g) ?? []).length;
+    },
+    /** Stores `text` under the attributes `attributes` as another program might. */
+    store(attributes, text) {
+      execFileSync('/usr/bin/python3', ['-c', STORE_ITEM, JSON.stringify(attributes), text], { env });
     },
     async stop() {
       await stopChild(daemon);

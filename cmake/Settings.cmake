@@ -50,8 +50,8 @@ else()
   set(QS_AUTH_EMULATOR_ORIGIN "${QS_AUTH_EMULATOR}")
 endif()
 if(NOT QS_AUTH_EMULATOR_ORIGIN STREQUAL ""
-   AND NOT QS_AUTH_EMULATOR_ORIGIN MATCHES "^http://(127\\.0\\.0\\.1|localhost):[1-9][0-9]*$")
-  message(FATAL_ERROR "QS_AUTH_EMULATOR must be an origin on the loopback such as http://127.0.0.1:9099, "
+   AND NOT QS_AUTH_EMULATOR_ORIGIN MATCHES "^http://127\\.0\\.0\\.1:[1-9][0-9]*$")
+  message(FATAL_ERROR "QS_AUTH_EMULATOR must be http://127.0.0.1:PORT, such as http://127.0.0.1:9099, "
                       "or empty; it is \"${QS_AUTH_EMULATOR}\"")
 endif()
 set(QS_CSP_CONNECT_ALL "${QS_CSP_CONNECT_SOURCES}")

@@ -24,6 +24,10 @@ void Sequencer::sequencingLoop() {
     std::lock_guard lock(stateMutex_);
     link = activeLink_;
   }
+  {
+    std::lock_guard lock(exchangeMutex_);
+    receiving_ = true;
+  }
   receivingThread_ = std::thread([this, link] {
     setThreadOwner(this, "orv-receiver");
     receiveLoop(link);
@@ -148,8 +152,10 @@ void Sequencer::receiveLoop(IMessenger* link) {
     dispatchAnswer(frame);
   }
   {
+    // A command still awaited is not answered by this: its sender sees that
+    // no answer can come any more and gives up (exchange.cpp).
     std::lock_guard lock(exchangeMutex_);
-    awaiting_ = false;
+    receiving_ = false;
   }
   exchangeChanged_.notify_all();
 }

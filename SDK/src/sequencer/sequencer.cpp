@@ -154,11 +154,6 @@ std::int32_t Sequencer::intensityBoost() {
   return boost_;
 }
 
-std::int32_t Sequencer::currentBoost() {
-  std::lock_guard lock(stateMutex_);
-  return boost_;
-}
-
 void Sequencer::setIntensityBoost(std::int32_t boost) {
   log(LogLevel::Info) << "Command: setIntensityBoostPercent to " << boost;
   std::lock_guard lock(stateMutex_);

@@ -91,8 +91,6 @@ class Sequencer {
   int registerSlot(int slot, bool muted, Sequence& holder);
   // 0, or -2 when no effect holds the slot.
   int unregisterSlot(int slot);
-  // The intensity boost, without the request's log line.
-  std::int32_t currentBoost();
 
   // Masks as last decoded from the board (tests and the scheduler).
   std::uint32_t boardReservedMask();
@@ -175,6 +173,7 @@ class Sequencer {
   std::uint8_t expectedAnswer_ = 0xFF;
   bool awaiting_ = false;
   std::uint8_t slotByte_ = 0xFF;
+  bool receiving_ = false;  // the receiving thread runs: an answer can still come
   // state
   int scanStatus_ = ORV_SCAN_NEVER_SCANNED;
   int connectionState_ = ORV_CONNECTION_DISCONNECTED;

@@ -207,5 +207,14 @@ TEST_F(Playback, AnAnswerThatNamesNoSlotIsNotKeptAndTheSampleIsSentAgain) {
   EXPECT_EQ(playFrames(*board).size(), 2u);
 }
 
+TEST_F(Playback, EveryPlayMessageReadsTheBoostThroughItsCommand) {
+  auto board = connected();
+  const std::size_t before = countLogged("[I | Sequencer] Command: getIntensityBoostPercent");
+  const int32_t effect = play(patternOf({trackOf({{0, 0.1}, {0.2, 0.1}, {0.4, 0.1}})}));
+  ASSERT_TRUE(finishes(effect));
+  ASSERT_EQ(playFrames(*board).size(), 3u);
+  EXPECT_EQ(countLogged("[I | Sequencer] Command: getIntensityBoostPercent") - before, 3u);
+}
+
 }  // namespace
 }  // namespace orv::test

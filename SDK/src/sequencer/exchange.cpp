@@ -43,8 +43,8 @@ int Sequencer::sendCommand(const std::uint8_t* frame, std::size_t length) {
   };
   if (activeLink_->send(frame, length) < 0) return sendFailed();
   for (int sends = 1;; ++sends) {
-    // Waits until the receiving thread clears the flag or more than a second passed.
-    const auto deadline = Clock::now() + std::chrono::seconds(1) + std::chrono::microseconds(1);
+    // Waits until the receiving thread clears the flag or more than the answer wait passed.
+    const auto deadline = Clock::now() + timing_.answerWait + std::chrono::microseconds(1);
     {
       std::unique_lock lock(exchangeMutex_);
       if (exchangeChanged_.wait_until(lock, deadline, [this] { return !awaiting_ || !receiving_; })) {

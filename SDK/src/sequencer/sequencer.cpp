@@ -41,7 +41,7 @@ bool joinUnlessOwn(std::thread& thread) {
 
 }  // namespace
 
-Sequencer::Sequencer(LinkFactory links) : links_(std::move(links)) {
+Sequencer::Sequencer(LinkFactory links, ExchangeTiming timing) : links_(std::move(links)), timing_(timing) {
   newList_.reserve(20);
   playingList_.reserve(30);
   ignoreSigpipe();

@@ -39,9 +39,17 @@ class Sequence;
 using LinkFactory = std::function<std::unique_ptr<IMessenger>(int outputType)>;
 LinkFactory defaultLinkFactory();
 
+// The exchange's time limits. The defaults are the vest's; tests that walk
+// through many faults shorten them.
+struct ExchangeTiming {
+  std::chrono::microseconds answerWait{std::chrono::seconds(1)};      // before a command is resent
+  std::chrono::microseconds keepAliveAfter{std::chrono::seconds(1)};  // of silence, before a keep-alive
+  std::chrono::microseconds usbSettle{std::chrono::milliseconds(500)};  // after a USB device opens
+};
+
 class Sequencer {
  public:
-  explicit Sequencer(LinkFactory links = defaultLinkFactory());
+  explicit Sequencer(LinkFactory links = defaultLinkFactory(), ExchangeTiming timing = {});
   Sequencer(const Sequencer&) = delete;
   Sequencer& operator=(const Sequencer&) = delete;
   // Shuts down (see shutdown) and releases everything; must not run on one of
@@ -140,6 +148,7 @@ class Sequencer {
   void keepAlive();
 
   const LinkFactory links_;
+  const ExchangeTiming timing_;
 
   std::mutex stateMutex_;
   std::mutex exchangeMutex_;

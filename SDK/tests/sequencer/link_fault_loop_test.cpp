@@ -93,6 +93,11 @@ struct Walk {
 
 class LinkFaultLoop : public ::testing::TestWithParam<std::pair<FrameFault::Direction, FrameFault::Kind>> {
  protected:
+  static void SetUpTestSuite() {
+    // A sanitizer's run time starts a thread of its own with the first one
+    // the process makes: it belongs to the baseline, not to any instance.
+    std::thread([] {}).join();
+  }
   void SetUp() override {
     sim::UsbBench::instance().clear();
     logPath_ = std::filesystem::temp_directory_path() / ("orv-fault-loop-" + std::to_string(::getpid()) + ".log");

@@ -20,6 +20,14 @@
 #include "link/usb/hid_messenger.hpp"
 #include "sequencer/sequencer.hpp"
 
+namespace orv::sim {
+// A short name for the parameter in the test list.
+void PrintTo(const std::pair<FrameFault::Direction, FrameFault::Kind>& p, std::ostream* out) {
+  const char* kinds[] = {"dropped", "corrupted", "held"};
+  *out << (p.first == FrameFault::Direction::ToBoard ? "to the vest, " : "from the vest, ") << kinds[int(p.second)];
+}
+}  // namespace orv::sim
+
 namespace orv::test {
 namespace {
 

@@ -1,5 +1,5 @@
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { fireEvent, render, screen, waitFor } from '@testing-library/svelte';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { fireEvent, render, screen } from '@testing-library/svelte';
 import { tick } from 'svelte';
 import { get } from 'svelte/store';
 import EditorPage from '../../src/components/editor/EditorPage.svelte';
@@ -89,19 +89,28 @@ describe('EditorPage start-up', () => {
 });
 
 describe('EditorPage standing warnings', () => {
+  // A toast's fade-out, with a margin.
+  const FADE = 400;
+  afterEach(() => {
+    vi.runAllTimers();
+    vi.useRealTimers();
+  });
+
   const sounding = (n: number, muted = -1) => ({
     rows: [...Array.from({ length: n }, (_, i) => row(i, { muted: i === muted })), row(n, { shallow: true })],
     samples: Array.from({ length: n }, (_, i) => sample({ id: `s${i}`, track: i, origin: i * 0.1, duration: 2 })),
   });
 
   it('warns while more than five samples of audible tracks sound at once', async () => {
+    vi.useFakeTimers();
     seedDocument(sounding(6));
     render(EditorPage);
     await tick();
     expect(screen.getByTestId('overlap-warning')).toHaveTextContent(OVERLAP_WARNING);
     // A warning that goes fades out first.
     seedDocument(sounding(5));
-    await waitFor(() => expect(screen.queryByTestId('overlap-warning')).toBeNull());
+    await vi.advanceTimersByTimeAsync(FADE);
+    expect(screen.queryByTestId('overlap-warning')).toBeNull();
     seedDocument(sounding(6, 2));
     await tick();
     expect(screen.queryByTestId('overlap-warning')).toBeNull();
@@ -109,13 +118,15 @@ describe('EditorPage standing warnings', () => {
 
   it('warns about a sample with more than 20 keys and envelope points, by name', async () => {
     const keys = Array.from({ length: 15 }, (_, i) => key(i * 0.1));
+    vi.useFakeTimers();
     const points = Array.from({ length: 8 }, (_, i) => point(i * 0.1 + 0.05));
     seedDocument({ samples: [sample({ name: 'Heartbeat', duration: 3, keys, waypoints: points })] });
     render(EditorPage);
     await tick();
     expect(screen.getByTestId('keys-warning')).toHaveTextContent(`${KEYS_WARNING}Heartbeat`);
     seedDocument({ samples: [sample({ keys, waypoints: points.slice(3) })] });
-    await waitFor(() => expect(screen.queryByTestId('keys-warning')).toBeNull());
+    await vi.advanceTimersByTimeAsync(FADE);
+    expect(screen.queryByTestId('keys-warning')).toBeNull();
   });
 });
 

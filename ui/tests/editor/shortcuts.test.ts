@@ -294,10 +294,14 @@ describe('delete', () => {
 });
 
 describe('moving and adding keys', () => {
-  it('Home puts the cursor and the view at 0; End shows the pattern end, never before 0; both also with the focus', () => {
+  it('Home puts the cursor and the view at 0; End shows the pattern end, never before 0; neither in a text field', () => {
     const t = setup();
-    t.textFocus.set(true);
     t.h.editing.cursor.set(4);
+    t.textFocus.set(true);
+    t.press('Home');
+    t.press('End');
+    expect([get(t.h.editing.cursor), get(t.viewStart)]).toEqual([4, 3]);
+    t.textFocus.set(false);
     t.press('Home');
     expect([get(t.h.editing.cursor), get(t.viewStart)]).toEqual([0, 0]);
     t.patternEnd.set(12);

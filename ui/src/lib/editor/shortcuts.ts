@@ -1,8 +1,8 @@
 // The editor's keyboard shortcuts, on key-down anywhere in the window. With Ctrl or Meta
 // held only the Ctrl rows apply. While a text field has the focus, typing never edits the
-// document behind it: letters, Space, Backspace and Delete go to the field, and so do
-// Ctrl+Z, Ctrl+Y, Ctrl+C and Ctrl+V (the field's own undo and clipboard). Ctrl+S, Ctrl+O,
-// Ctrl+N and Ctrl+L, and Home and End (they move only the cursor and the view), act still.
+// document or moves the view behind it: letters, Space, Backspace, Delete, Home and End go
+// to the field, and so do Ctrl+Z, Ctrl+Y, Ctrl+C and Ctrl+V (the field's own undo and
+// clipboard). Ctrl+S, Ctrl+O, Ctrl+N and Ctrl+L act still.
 import { get, type Readable, type Writable } from 'svelte/store';
 import type { ClipboardContent, Selection, TimelineSample, TrackRow } from '$lib/model/types';
 import { buildPattern } from '$lib/pattern/build';
@@ -96,16 +96,16 @@ export function handleShortcut(deps: ShortcutDeps, event: KeyInput): void {
     withCommandKey(deps, key, event.metaKey, focus);
     return;
   }
+  if (focus) return;
   const playing = get(deps.playing);
   switch (key) {
     case ' ':
-      if (focus) return;
       event.preventDefault();
       togglePlaying(deps);
       return;
     case 'backspace':
     case 'delete':
-      if (playing || focus) return;
+      if (playing) return;
       dispatchIf(deps, deleteAction(get(deps.currentSelection), get(deps.samples)));
       return;
     case 'home':
@@ -116,7 +116,7 @@ export function handleShortcut(deps: ShortcutDeps, event: KeyInput): void {
       deps.viewStart.set(Math.max(0, get(deps.patternEnd) - get(deps.secondsPerUnit)));
       return;
     case 'k':
-      if (playing || focus) return;
+      if (playing) return;
       dispatchIf(deps, addKeyAction(get(deps.currentSelection), get(deps.samples), get(deps.cursor), deps.newId));
       return;
   }

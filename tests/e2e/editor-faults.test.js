@@ -7,6 +7,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { By, Key } from 'selenium-webdriver';
+import { existsSync } from 'node:fs';
 import { noSignInService, startSignedIn } from './lib/account.js';
 import { byTestId, press } from './lib/page.js';
 import { sleep } from './lib/app.js';
@@ -103,6 +104,36 @@ test('a long track name fits its field, and the preview reads on the dark theme'
     assert.ok(channels(look.fg).every((c) => c > 200), `zone list text ${look.fg}`);
     assert.equal(look.gaps.length, 2);
     for (const gap of look.gaps) assert.ok(gap >= 4, `the preview's times are ${gap} px apart`);
+  } finally {
+    await app.stop();
+  }
+});
+
+const simDir = path.join(process.env.QS_BUILD_DIR, 'SDK', 'sim', 'hidapi-sim');
+const UNPLUGGED = 'Disconnection occured. Check if everything is correctly plug';
+
+test('disconnecting the vest from the device panel shows no unplugged warning', { skip: noSignInService || !existsSync(simDir) }, async () => {
+  const app = await startSignedIn({ env: { LD_LIBRARY_PATH: simDir } });
+  const { driver } = app;
+  try {
+    const status = await byTestId(driver, 'status-text');
+    assert.ok(await until(async () => /connected/i.test(await status.getText()) && !/no device/i.test(await status.getText()), 10000),
+      'the simulated vest connects by itself');
+    // Every toast text shown from now on, however short it stays.
+    await driver.executeScript(`
+      window.__shownToasts = [];
+      new MutationObserver(() => {
+        for (const m of document.querySelectorAll('[data-testid="toast-message"]')) window.__shownToasts.push(m.textContent);
+      }).observe(document.body, { childList: true, subtree: true, characterData: true });`);
+    await press(driver, await byTestId(driver, 'status-button'));
+    const row = await byTestId(driver, 'device-row');
+    await press(driver, row);
+    assert.ok(await until(async () => /no device connected/i.test(await status.getText()), 10000));
+    // The vest's own status events may follow the command's answer.
+    await sleep(1500);
+    shoot('editor-disconnected');
+    const shown = await driver.executeScript('return window.__shownToasts');
+    assert.ok(!shown.includes(UNPLUGGED), `toasts: ${JSON.stringify(shown)}`);
   } finally {
     await app.stop();
   }

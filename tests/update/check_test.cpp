@@ -266,11 +266,43 @@ TEST_F(UpdateCheck, WithoutAKeyNothingIsAskedOfAnyone) {
   EXPECT_TRUE(dialogs().empty());
 }
 
+TEST_F(UpdateCheck, AProgramOfAnInstalledPackageIsNeverOffered) {
+  offer();
+  // The package manager's list names the program, through another path to
+  // the same file or by its own path.
+  std::filesystem::create_directory(dir_.path() / "usr");
+  std::filesystem::create_directory_symlink(dir_.path(), dir_.path() / "usr" / "bin");
+  const std::string listed[] = {(dir_.path() / "usr" / "bin" / "quelvari-studio").string(), program_.string()};
+  for (const auto& path : listed) {
+    test::TempDir dpkg;
+    std::ofstream(dpkg.path() / "quelvari-studio.list") << "/.\n/usr\n" << path << "\n";
+    Config c = config();
+    c.package_files = dpkg.path() / "quelvari-studio.list";
+    auto outcome = check_with(c);
+    ASSERT_TRUE(outcome) << path;
+    EXPECT_EQ(*outcome, Outcome::Managed) << path;
+  }
+  EXPECT_TRUE(service_.requests().empty());
+  EXPECT_TRUE(dialogs().empty());
+  EXPECT_EQ(test::read_file(program_), "old program");
+
+  // A list of another program's files does not stop the offer.
+  test::TempDir dpkg;
+  std::ofstream(dpkg.path() / "quelvari-studio.list") << "/usr/bin/quelvari-studio-other\n";
+  Config c = config();
+  c.package_files = dpkg.path() / "quelvari-studio.list";
+  host_.dialogs().add_answer("cancel");
+  (void)check_with(c);
+  EXPECT_FALSE(service_.requests().empty());
+  EXPECT_EQ(dialogs().size(), 1u);
+}
+
 TEST_F(UpdateCheck, TheBuildsDefaultsReachNothing) {
   Config c = product_config();
   EXPECT_EQ(c.current_version, "1.2.1");
   EXPECT_EQ(c.target, "linux");
   EXPECT_FALSE(c.loopback_http);
+  EXPECT_EQ(c.package_files, "/var/lib/dpkg/info/quelvari-studio.list");
   EXPECT_TRUE(std::filesystem::equivalent(c.program, "/proc/self/exe"));
   if (!c.public_key.empty()) GTEST_SKIP() << "built with an update key";
   auto outcome = check_with(c);

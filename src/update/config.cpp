@@ -43,7 +43,7 @@ Config product_config() {
   config.arch = this_arch();
   config.target = "linux";
   config.program = this_program();
-  config.package_files = "/var/lib/dpkg/info/quelvari-studio.list";
+  config.packaged_folder = "/usr/bin";
   return config;
 }
 

@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <system_error>
 
@@ -49,22 +48,12 @@ Result<void> write_program(std::span<const std::uint8_t> package, const fs::path
   return written;
 }
 
-bool listed_by_package(const fs::path& program, const fs::path& package_files) {
-  if (package_files.empty()) return false;
-  std::ifstream in(package_files);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || fs::path(line).filename() != program.filename()) continue;
-    std::error_code error;
-    if (line == program.string() || fs::equivalent(line, program, error)) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
-bool can_replace(const fs::path& program, const fs::path& package_files) {
-  if (program.empty() || listed_by_package(program, package_files)) return false;
+bool can_replace(const fs::path& program, const fs::path& packaged_folder) {
+  if (program.empty()) return false;
+  std::error_code error;
+  if (!packaged_folder.empty() && fs::equivalent(program.parent_path(), packaged_folder, error)) return false;
   return ::access(program.parent_path().c_str(), W_OK) == 0;
 }
 

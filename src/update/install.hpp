@@ -15,9 +15,9 @@
 
 namespace qs::update {
 
-// Whether this process may replace `program`: it is not a file of an
-// installed package (`package_files`, see Config) and its folder is writable.
-bool can_replace(const std::filesystem::path& program, const std::filesystem::path& package_files);
+// Whether this process may replace `program`: it is not in the package's
+// folder (`packaged_folder`, see Config) and its folder is writable.
+bool can_replace(const std::filesystem::path& program, const std::filesystem::path& packaged_folder);
 
 // `program` must be a regular file; the new one keeps its permission bits.
 Result<void> install_package(std::span<const std::uint8_t> package, const std::filesystem::path& program,

@@ -268,29 +268,24 @@ TEST_F(UpdateCheck, WithoutAKeyNothingIsAskedOfAnyone) {
 
 TEST_F(UpdateCheck, AProgramOfAnInstalledPackageIsNeverOffered) {
   offer();
-  // The package manager's list names the program, through another path to
-  // the same file or by its own path.
-  std::filesystem::create_directory(dir_.path() / "usr");
-  std::filesystem::create_directory_symlink(dir_.path(), dir_.path() / "usr" / "bin");
-  const std::string listed[] = {(dir_.path() / "usr" / "bin" / "quelvari-studio").string(), program_.string()};
-  for (const auto& path : listed) {
-    test::TempDir dpkg;
-    std::ofstream(dpkg.path() / "quelvari-studio.list") << "/.\n/usr\n" << path << "\n";
+  // The package's folder, by its own path or through a link to it.
+  std::filesystem::path link = dir_.path().parent_path() / (dir_.path().filename().string() + "-link");
+  std::filesystem::create_directory_symlink(dir_.path(), link);
+  for (const auto& folder : {dir_.path(), link}) {
     Config c = config();
-    c.package_files = dpkg.path() / "quelvari-studio.list";
+    c.packaged_folder = folder;
     auto outcome = check_with(c);
-    ASSERT_TRUE(outcome) << path;
-    EXPECT_EQ(*outcome, Outcome::Managed) << path;
+    ASSERT_TRUE(outcome) << folder;
+    EXPECT_EQ(*outcome, Outcome::Managed) << folder;
   }
+  std::filesystem::remove(link);
   EXPECT_TRUE(service_.requests().empty());
   EXPECT_TRUE(dialogs().empty());
-  EXPECT_EQ(test::read_file(program_), "old program");
+  expect_nothing_changed();
 
-  // A list of another program's files does not stop the offer.
-  test::TempDir dpkg;
-  std::ofstream(dpkg.path() / "quelvari-studio.list") << "/usr/bin/quelvari-studio-other\n";
+  // A program elsewhere is offered the update.
   Config c = config();
-  c.package_files = dpkg.path() / "quelvari-studio.list";
+  c.packaged_folder = dir_.path() / "bin";
   host_.dialogs().add_answer("cancel");
   (void)check_with(c);
   EXPECT_FALSE(service_.requests().empty());
@@ -302,7 +297,7 @@ TEST_F(UpdateCheck, TheBuildsDefaultsReachNothing) {
   EXPECT_EQ(c.current_version, "1.2.1");
   EXPECT_EQ(c.target, "linux");
   EXPECT_FALSE(c.loopback_http);
-  EXPECT_EQ(c.package_files, "/var/lib/dpkg/info/quelvari-studio.list");
+  EXPECT_EQ(c.packaged_folder, "/usr/bin");
   EXPECT_TRUE(std::filesystem::equivalent(c.program, "/proc/self/exe"));
   if (!c.public_key.empty()) GTEST_SKIP() << "built with an update key";
   auto outcome = check_with(c);

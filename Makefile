@@ -1,10 +1,11 @@
 # make run    build, then start the program
 # make test   build, then every test: C++ (with the SDK under ThreadSanitizer), interface, end to end
 # make bench  build optimised, then run the benchmarks
+# make package  build optimised, then the Debian packages (build/release/packages)
 PRESET ?= dev
 BUILD := build/$(PRESET)
 
-.PHONY: all deps build run test test-cpp test-tsan test-ui test-e2e bench clean
+.PHONY: all deps build run test test-cpp test-tsan test-ui test-e2e bench clean package test-package
 
 all: build
 
@@ -23,7 +24,7 @@ run: build
 	else exec $(BUILD)/src/quelvari-studio $(ARGS); fi
 
 test: build
-	@$(MAKE) --no-print-directory test-cpp test-tsan test-ui test-e2e
+	@$(MAKE) --no-print-directory test-cpp test-tsan test-ui test-e2e test-package
 
 test-cpp:
 	ctest --preset $(PRESET) -j4
@@ -43,6 +44,20 @@ bench: deps
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release
 	@scripts/run-bench build/release
+
+# Packages hold no build time: file dates are the last commit's.
+ifndef SOURCE_DATE_EPOCH
+SOURCE_DATE_EPOCH := $(shell git log -1 --format=%ct 2>/dev/null || echo 0)
+endif
+export SOURCE_DATE_EPOCH
+
+package: deps
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release
+	@cd build/release && cpack -B packages
+
+test-package: package
+	scripts/test-package build/release
 
 clean:
 	rm -rf build

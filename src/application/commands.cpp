@@ -1,17 +1,20 @@
 #include "application/commands.hpp"
 
 #include "application/states.hpp"
+#include "application/usb_access.hpp"
 #include "pattern/value_form.hpp"
 #include "qs/settings.hpp"
 #include "shell/app.hpp"
 
+#include <unistd.h>
 
 namespace qs {
 
 namespace {
 
-// USB devices need no preparation here.
-Answer can_use_usb(Call&) { return ok(true); }
+// Whether the vest's hidraw nodes can be opened: as root, or through a udev
+// rule; false makes the interface warn.
+Answer can_use_usb(Call&) { return ok(usb_usable(::geteuid() == 0, udev_rules_folders())); }
 
 // The browser starts on a thread of its own, so the window thread is never
 // held up; whether the system took the request is not reported. The run

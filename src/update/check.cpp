@@ -70,6 +70,9 @@ void end_program(Host& host) {
 
 Result<Outcome> run_check(const Config& config, App& app, std::stop_token stop) {
   if (config.public_key.empty()) return Outcome::Disabled;
+  // What cannot be installed is not offered: an installed package is updated
+  // through the package manager.
+  if (!can_replace(config.program, config.packaged_folder)) return Outcome::Managed;
   auto key = parse_public_key(config.public_key);
   if (!key) return unexpected(key.error());
 

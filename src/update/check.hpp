@@ -21,6 +21,8 @@ namespace qs::update {
 
 enum class Outcome {
   Disabled,   // no public key: nothing was asked of anyone
+  Managed,    // the program cannot replace itself (the package manager's, or a
+              // folder it may not write): nothing was asked of anyone
   UpToDate,   // the service offers nothing newer
   Declined,   // the user said no, to the offer or to losing unsaved changes
   Installed,  // the new program is in place and the windows are closing

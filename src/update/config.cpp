@@ -43,6 +43,7 @@ Config product_config() {
   config.arch = this_arch();
   config.target = "linux";
   config.program = this_program();
+  config.packaged_folder = "/usr/bin";
   return config;
 }
 

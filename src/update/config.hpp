@@ -17,6 +17,9 @@ struct Config {
   std::string arch;    // "x86_64", "aarch64", …
   std::string target;  // "linux"
   std::filesystem::path program;  // the installed program the package replaces
+  // Where the Debian package installs the program: a program there belongs
+  // to the package manager, which alone updates it. Empty: nowhere.
+  std::filesystem::path packaged_folder;
   bool loopback_http = false;     // tests' local service only (allowed_address())
   std::size_t max_answer_bytes = std::size_t{1} << 20;
   std::size_t max_package_bytes = std::size_t{512} << 20;

@@ -50,6 +50,13 @@ Result<void> write_program(std::span<const std::uint8_t> package, const fs::path
 
 }  // namespace
 
+bool can_replace(const fs::path& program, const fs::path& packaged_folder) {
+  if (program.empty()) return false;
+  std::error_code error;
+  if (!packaged_folder.empty() && fs::equivalent(program.parent_path(), packaged_folder, error)) return false;
+  return ::access(program.parent_path().c_str(), W_OK) == 0;
+}
+
 Result<void> install_package(std::span<const std::uint8_t> package, const fs::path& program,
                              std::size_t max_program_bytes) {
   struct stat old {};

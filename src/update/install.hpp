@@ -15,6 +15,10 @@
 
 namespace qs::update {
 
+// Whether this process may replace `program`: it is not in the package's
+// folder (`packaged_folder`, see Config) and its folder is writable.
+bool can_replace(const std::filesystem::path& program, const std::filesystem::path& packaged_folder);
+
 // `program` must be a regular file; the new one keeps its permission bits.
 Result<void> install_package(std::span<const std::uint8_t> package, const std::filesystem::path& program,
                              std::size_t max_program_bytes);

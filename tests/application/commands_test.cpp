@@ -1,21 +1,25 @@
 // The application's own commands.
 #include "harness.hpp"
 
+#include "application/usb_access.hpp"
 #include "qs/settings.hpp"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace qs {
 namespace {
 
 using testing::Harness;
 
-TEST(ApplicationCommands, CanUseUsbAnswersTrueEveryTime) {
+TEST(ApplicationCommands, CanUseUsbAnswersWhatTheSystemAllowsEveryTime) {
   Harness h;
+  bool usable = usb_usable(::geteuid() == 0, udev_rules_folders());
   for (int i = 0; i < 3; ++i) {
     auto r = h.invoke("can_use_usb");
     EXPECT_TRUE(r.ok);
-    EXPECT_EQ(r.value, true);
+    EXPECT_EQ(r.value, usable);
   }
 }
 

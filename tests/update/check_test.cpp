@@ -266,11 +266,38 @@ TEST_F(UpdateCheck, WithoutAKeyNothingIsAskedOfAnyone) {
   EXPECT_TRUE(dialogs().empty());
 }
 
+TEST_F(UpdateCheck, AProgramOfAnInstalledPackageIsNeverOffered) {
+  offer();
+  // The package's folder, by its own path or through a link to it.
+  std::filesystem::path link = dir_.path().parent_path() / (dir_.path().filename().string() + "-link");
+  std::filesystem::create_directory_symlink(dir_.path(), link);
+  for (const auto& folder : {dir_.path(), link}) {
+    Config c = config();
+    c.packaged_folder = folder;
+    auto outcome = check_with(c);
+    ASSERT_TRUE(outcome) << folder;
+    EXPECT_EQ(*outcome, Outcome::Managed) << folder;
+  }
+  std::filesystem::remove(link);
+  EXPECT_TRUE(service_.requests().empty());
+  EXPECT_TRUE(dialogs().empty());
+  expect_nothing_changed();
+
+  // A program elsewhere is offered the update.
+  Config c = config();
+  c.packaged_folder = dir_.path() / "bin";
+  host_.dialogs().add_answer("cancel");
+  (void)check_with(c);
+  EXPECT_FALSE(service_.requests().empty());
+  EXPECT_EQ(dialogs().size(), 1u);
+}
+
 TEST_F(UpdateCheck, TheBuildsDefaultsReachNothing) {
   Config c = product_config();
   EXPECT_EQ(c.current_version, "1.2.1");
   EXPECT_EQ(c.target, "linux");
   EXPECT_FALSE(c.loopback_http);
+  EXPECT_EQ(c.packaged_folder, "/usr/bin");
   EXPECT_TRUE(std::filesystem::equivalent(c.program, "/proc/self/exe"));
   if (!c.public_key.empty()) GTEST_SKIP() << "built with an update key";
   auto outcome = check_with(c);

@@ -10,7 +10,9 @@ import { medianOf, out, reps, round, view, viteBuild } from './lib.mjs';
 
 const app = path.join(out, 'startup-app');
 viteBuild(undefined, app);
-const assets = readdirSync(path.join(app, 'assets'));
+// What the page loads at its start: the files its index names (a chunk loaded later is left out).
+const index = readFileSync(path.join(app, 'index.html'), 'utf8');
+const assets = readdirSync(path.join(app, 'assets')).filter((f) => index.includes(f));
 const text = (f) => readFileSync(path.join(app, 'assets', f), 'utf8').replaceAll('</script', '<\\/script');
 const inert = assets.filter((f) => /\.(js|css)$/.test(f)).map((f) => `<script type="text/plain">${text(f)}</script>`).join('\n');
 const floor = path.join(out, 'startup-floor');

@@ -1,6 +1,7 @@
 // Times the bridge from the page of the real web view and prints JSON:
 // 1000 sequential invokes (median and p99 round trip) and the delivery of a
-// 65,536-element answer. Goals: median at most 0.3 ms, p99 at most 2 ms.
+// 65,536-element answer, and the largest signal's values as the library's JSON answer against
+// the same values as bytes from the asset scheme. Goals: median at most 0.3 ms, p99 at most 2 ms.
 import { startApp } from '../../tests/e2e/lib/app.js';
 
 const app = await startApp();
@@ -35,12 +36,41 @@ try {
         if (a.length !== 65536) throw new Error('short answer');
         big.push(performance.now() - t0);
       }
-      done({ sync_invoke: sync, async_invoke: async_, answer_65536: stats(big) });
+      // The largest signal's values: the library's JSON answer against the same bytes from the
+      // asset scheme, as the waveforms fetch them.
+      const largest = 96;
+      const viaCommand = [];
+      const viaBytes = [];
+      const viaPage = [];
+      let same = true;
+      for (let i = 0; i < 20; i++) {
+        let t0 = performance.now();
+        const json = (await window.__qs.invoke('plugin:library|get_effect_data', { signalIndex: largest })).data;
+        viaCommand.push(performance.now() - t0);
+        t0 = performance.now();
+        const bytes = new Uint8Array(await (await fetch('/effect-data/' + largest)).arrayBuffer());
+        viaBytes.push(performance.now() - t0);
+        t0 = performance.now();
+        const values = Array.from(new Uint8Array(await (await fetch('/effect-data/' + largest)).arrayBuffer()));
+        viaPage.push(performance.now() - t0);
+        same = same && values.length === json.length;
+        same = same && bytes.length === json.length && json.every((v, k) => v === bytes[k]);
+      }
+      const effect = { values: viaCommand.length && (await window.__qs.invoke('plugin:library|get_effect_data', { signalIndex: largest })).data.length,
+        command: stats(viaCommand), bytes: stats(viaBytes), page_path: stats(viaPage), same_values: same };
+      // The page's clock ticks in whole milliseconds: a floor of 1 ms keeps the ratios finite.
+      effect.command_vs_bytes = effect.command.median_ms / Math.max(effect.bytes.median_ms, 1);
+      effect.page_path_vs_bytes = Math.max(effect.page_path.median_ms, 1) / Math.max(effect.bytes.median_ms, 1);
+      done({ sync_invoke: sync, async_invoke: async_, answer_65536: stats(big), largest_effect_data: effect });
     })().catch((e) => done({ error: String(e) }));
   `);
+  if (result.error) throw new Error(result.error);
   const goals = { median_ms: 0.3, p99_ms: 2 };
   result.goals = goals;
   result.goals_met = result.sync_invoke.median_ms <= goals.median_ms && result.sync_invoke.p99_ms <= goals.p99_ms;
+  // The waveforms take the bytes path (fetch, then values): within 2x of the bare byte fetch.
+  result.largest_effect_data.goal_page_path_within_2x_of_byte_fetch = result.largest_effect_data.page_path_vs_bytes <= 2;
+  result.largest_effect_data.goal_command_within_2x_of_byte_fetch = result.largest_effect_data.command_vs_bytes <= 2;
   console.log(JSON.stringify({ benchmark: 'bridge', ...result }, null, 2));
 } finally {
   await app.stop();

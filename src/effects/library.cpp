@@ -2,6 +2,7 @@
 
 #include "effects/catalogue.hpp"
 
+#include <charconv>
 #include <string_view>
 #include <vector>
 
@@ -79,6 +80,17 @@ Answer effect_data(std::uint8_t index) {
               {"sampleRate", (*signal)->sample_rate},
               {"duration", duration_value((*signal)->duration)},
               {"name", (*signal)->name}};
+}
+
+std::optional<std::string> effect_bytes(std::string_view index_text) {
+  unsigned index = 0;
+  auto [end, error] = std::from_chars(index_text.data(), index_text.data() + index_text.size(), index);
+  if (error != std::errc() || end != index_text.data() + index_text.size() || index_text.empty() || index > 255)
+    return std::nullopt;
+  auto signal = get_signal(static_cast<std::uint8_t>(index));
+  if (!signal) return std::nullopt;
+  const auto& data = (*signal)->data;
+  return std::string(reinterpret_cast<const char*>(data.data()), data.size());
 }
 
 Answer sample_info(std::uint8_t index) {

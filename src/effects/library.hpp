@@ -4,6 +4,9 @@
 #include "shell/json.hpp"
 
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace qs {
 
@@ -16,6 +19,9 @@ tl::expected<Json, Json> effect_categories();
 
 // EffectData {data, sampleRate, duration, name}.
 tl::expected<Json, Json> effect_data(std::uint8_t index);
+
+// The values of the signal named by `index_text` (a decimal index), one byte each, or nothing.
+std::optional<std::string> effect_bytes(std::string_view index_text);
 
 // SampleInfo {name, duration, signalIndex}.
 tl::expected<Json, Json> sample_info(std::uint8_t index);

@@ -19,7 +19,9 @@ Plugin library_plugin() {
                     {"get_categories", Mode::Async, get_categories},
                     {"get_effect_data", Mode::Async, get_effect_data},
                     {"get_sample_infos", Mode::Async, get_sample_infos},
-                }};
+                },
+                // The values get_effect_data answers, as bytes, for the waveforms.
+                .byte_routes = {{"effect-data", effect_bytes}}};
 }
 
 }  // namespace qs

@@ -62,6 +62,15 @@ const Plugin* App::find_plugin(std::string_view name) const {
   return nullptr;
 }
 
+std::optional<std::string> App::serve_bytes(std::string_view path) const {
+  for (const auto& p : plugins_)
+    for (const auto& route : p.byte_routes) {
+      std::string head = "/" + route.prefix + "/";
+      if (path.starts_with(head)) return route.serve(path.substr(head.size()));
+    }
+  return std::nullopt;
+}
+
 void App::invoke(std::string_view name, Json args, std::string window, ReplyFn reply) {
   static constexpr std::string_view prefix = "plugin:";
   const CommandTable* table = &commands_;

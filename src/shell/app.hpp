@@ -67,6 +67,10 @@ class App {
   }
 
   // --- running ---------------------------------------------------------------
+  // The bytes of the first plugin route whose "/<prefix>/" begins `path`, or nothing (the
+  // asset scheme asks before it looks among the interface's files).
+  std::optional<std::string> serve_bytes(std::string_view path) const;
+
   // The command line as the setup step sees it (the program's path first).
   void set_command_line(std::vector<std::string> args) { command_line_ = std::move(args); }
   const std::vector<std::string>& command_line() const { return command_line_; }

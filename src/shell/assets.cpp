@@ -92,7 +92,8 @@ std::string content_type_for(std::string_view path, std::string_view body) {
 }
 
 std::string content_security_policy() {
-  std::string csp = "default-src 'self'; connect-src ";
+  // 'self' lets the page fetch the byte answers the program serves on its own scheme.
+  std::string csp = "default-src 'self'; connect-src 'self' ";
   csp += settings::csp_connect_sources;
   csp += "; font-src 'self' ";
   csp += settings::csp_font_origin;

@@ -113,9 +113,18 @@ struct WindowEvent {
   bool prevent_close = false;
 };
 
+// Bytes the asset scheme serves under "/<prefix>/...": for numbers the page only draws, which
+// travel faster as bytes than as JSON. Called on the window thread with the rest of the path;
+// nothing is "not found".
+struct ByteRoute {
+  std::string prefix;
+  std::function<std::optional<std::string>(std::string_view rest)> serve;
+};
+
 struct Plugin {
   std::string name;
   CommandTable commands;
+  std::vector<ByteRoute> byte_routes;
   // Called once with the application; an error text stops the start-up.
   std::function<Result<void>(App&)> setup;
   // Called on the window thread for every event of every window.

@@ -91,5 +91,17 @@ TEST(Library, AnswersSignalsAndRefusesIndicesOutsideTheCatalogue) {
   EXPECT_EQ(h.invoke("plugin:library|get_effect").value, "command get_effect not found");
 }
 
+TEST(Library, ServesTheValuesAsBytesUnderTheirOwnPathAndNothingElseThere) {
+  Harness h;
+  auto waves = (*get_signal(96))->data;
+  auto bytes = h.app().serve_bytes("/effect-data/96");
+  ASSERT_TRUE(bytes.has_value());
+  EXPECT_EQ(*bytes, std::string(reinterpret_cast<const char*>(waves.data()), waves.size()));
+  EXPECT_EQ(h.app().serve_bytes("/effect-data/0")->size(), (*get_signal(0))->data.size());
+  for (const char* path : {"/effect-data/204", "/effect-data/256", "/effect-data/-1", "/effect-data/", "/effect-data/3a",
+                           "/effect-data/ 3", "/effect-data/99999999999", "/effect-data", "/index.html", "/"})
+    EXPECT_FALSE(h.app().serve_bytes(path).has_value()) << path;
+}
+
 }  // namespace
 }  // namespace qs

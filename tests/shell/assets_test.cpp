@@ -109,7 +109,7 @@ TEST(ServeAsset, GivesContentTypesAndPolicyOnlyOnHtml) {
   }
   auto page = serve_asset(site().table(), "/");
   EXPECT_EQ(page->body, "<!doctype html><p>root</p>");
-  EXPECT_TRUE(page->csp.starts_with("default-src 'self'; connect-src "));
+  EXPECT_TRUE(page->csp.starts_with("default-src 'self'; connect-src 'self' "));
   EXPECT_NE(page->csp.find("; font-src 'self' "), std::string::npos);
   EXPECT_NE(page->csp.find("; style-src 'self' "), std::string::npos);
   EXPECT_TRUE(page->csp.ends_with("; frame-src 'none'; base-uri 'none'; form-action 'none'")) << page->csp;

@@ -149,7 +149,11 @@ struct Callbacks {
 
   static void scheme_request(WebKitURISchemeRequest* request, gpointer host_ptr) {
     auto* host = static_cast<GtkHost*>(host_ptr);
-    auto served = serve_asset(host->assets_, webkit_uri_scheme_request_get_path(request));
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    auto plugin_bytes = host->app_.serve_bytes(path);
+    auto served = plugin_bytes
+                      ? Result<ServedAsset>(ServedAsset{path, "application/octet-stream", std::move(*plugin_bytes), {}})
+                      : serve_asset(host->assets_, path);
     if (!served) {
       GError* error = g_error_new_literal(g_quark_from_static_string("qs-assets"), 404, served.error().c_str());
       webkit_uri_scheme_request_finish_error(request, error);
@@ -313,6 +317,9 @@ WebKitWebView* GtkHost::create_main_view(bool automation) {
   g_object_unref(content);  // the view holds it
   WebKitSettings* s = webkit_web_view_get_settings(view);
   webkit_settings_set_enable_back_forward_navigation_gestures(s, FALSE);
+  // The page draws 2D canvases and plain boxes; measured without a GPU, compositing made the
+  // first page later and the processes about 100 MiB larger (make bench: startup).
+  webkit_settings_set_hardware_acceleration_policy(s, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   g_signal_connect(view, "decide-policy", G_CALLBACK(Callbacks::decide_policy), this);
   g_signal_connect(view, "create", G_CALLBACK(Callbacks::create_view), this);
   g_signal_connect(view, "context-menu", G_CALLBACK(Callbacks::context_menu), this);

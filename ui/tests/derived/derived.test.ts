@@ -3,6 +3,7 @@ import { describe, expect, it } from 'vitest';
 import { audibleSamples, countOverlap, keyCount, patternEndOf } from '$lib/derived/figures';
 import { createDerivedStores, createOverlap } from '$lib/derived/stores';
 import { SelectionType } from '$lib/model/enums';
+import { sampleEnd } from '$lib/model/sampleTime';
 import type { Selection, TimelineSample, TrackRow } from '$lib/model/types';
 import { key, point, row, sample } from '../model/fixtures';
 
@@ -24,6 +25,40 @@ describe('derived figures', () => {
     expect(countOverlap([loop, plain], 20)).toEqual({ value: 2, left: 5, right: 6 });
     expect(patternEndOf([loop, plain])).toBe(6);
     expect(patternEndOf([loop])).toBe(0);
+  });
+
+  it('gives what walking every pair gives, on crowded patterns with crops, speeds, repeats and loops', () => {
+    // The walk over every pair in list order, as the figure is defined.
+    const walked = (list: TimelineSample[], end: number) => {
+      const until = (s: TimelineSample) => (s.repeatCount === 0 ? end : sampleEnd(s));
+      let best = { value: 0, left: 0, right: 0 };
+      for (const r of list) {
+        let [a, b, n] = [r.origin, until(r), 1];
+        for (const f of list) {
+          if (f === r) continue;
+          const e = until(f);
+          if ((f.origin < b && e > a) || (e <= b && e >= a)) [a, b, n] = [Math.max(a, f.origin), Math.min(b, e), n + 1];
+        }
+        if (n > best.value) best = { value: n, left: a, right: b };
+      }
+      return best;
+    };
+    let seed = 7;
+    const next = () => ((seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648);
+    for (let round = 0; round < 40; round++) {
+      const list = Array.from({ length: 1 + Math.floor(next() * 60) }, (_, i) =>
+        sample({
+          id: `s${i}`,
+          origin: Math.round(next() * 40) / 4,
+          duration: Math.round(next() * 24) / 4 + 0.25,
+          speed: [0.5, 1, 2][Math.floor(next() * 3)],
+          repeatCount: next() < 0.1 ? 0 : 1 + Math.floor(next() * 3),
+          startCrop: next() < 0.3 ? 0.25 : 0,
+        }),
+      );
+      const end = Math.round(next() * 60) / 4;
+      expect(countOverlap(list, end)).toEqual(walked(list, end));
+    }
   });
 
   it('hears solo rows only when one is solo, else unmuted rows that exist', () => {

@@ -46,4 +46,11 @@ describe('reportLaunch', () => {
     reportLaunch();
     expect(mixpanel.init).not.toHaveBeenCalled();
   });
+
+  it('loads the analytics client only for a project token, then reports the launch with it', async () => {
+    const mixpanel = (await import('mixpanel-browser/src/loaders/loader-module-core')).default;
+    reportLaunch(undefined, TOKEN);
+    await vi.waitFor(() => expect(mixpanel.track).toHaveBeenCalledWith(LAUNCH_EVENT));
+    expect(mixpanel.init).toHaveBeenCalledWith(TOKEN, { persistence: 'localStorage' });
+  });
 });

@@ -17,21 +17,45 @@ export interface Overlap {
   right: number;
 }
 
-/** The greatest number of samples that sound together, and the interval where they do; a loop sounds until `end`. */
+/**
+ * The greatest number of samples that sound together, and the interval where they do; a loop
+ * sounds until `end`. For each sample, the others are taken in list order, and each one that
+ * meets the interval left so far narrows it. Only samples whose span meets the sample's own can
+ * ever narrow it, so those are found through a list ordered by start instead of walking all.
+ */
 export function countOverlap(samples: readonly TimelineSample[], end: number): Overlap {
-  const until = (s: TimelineSample) => (loops(s) ? end : sampleEnd(s));
+  const from = samples.map((s) => s.origin);
+  const to = samples.map((s) => (loops(s) ? end : sampleEnd(s)));
+  const lo = from.map((f, i) => Math.min(f, to[i]));
+  const hi = from.map((f, i) => Math.max(f, to[i]));
+  const byLow = samples.map((_, i) => i).sort((x, y) => lo[x] - lo[y]);
+  const widest = lo.reduce((m, l, i) => Math.max(m, hi[i] - l), 0);
   let best: Overlap = { value: 0, left: 0, right: 0 };
-  for (const r of samples) {
-    let [a, b, n] = [r.origin, until(r), 1];
-    for (const f of samples) {
-      if (f === r) continue;
-      const e = until(f);
-      if ((f.origin < b && e > a) || (e <= b && e >= a)) {
-        [a, b, n] = [Math.max(a, f.origin), Math.min(b, e), n + 1];
+  samples.forEach((_, r) => {
+    // The first entry whose low end could reach back to this sample's start (a second of slack
+    // keeps rounding from leaving one out; the test below is exact).
+    let first = 0;
+    let last = byLow.length;
+    while (first < last) {
+      const mid = (first + last) >> 1;
+      if (lo[byLow[mid]] < from[r] - widest - 1) first = mid + 1;
+      else last = mid;
+    }
+    const meeting: number[] = [];
+    for (let k = first; k < byLow.length && lo[byLow[k]] <= to[r]; k++) {
+      const f = byLow[k];
+      if (f !== r && hi[f] >= from[r]) meeting.push(f);
+    }
+    meeting.sort((x, y) => x - y);
+    let [a, b, n] = [from[r], to[r], 1];
+    for (const f of meeting) {
+      const e = to[f];
+      if ((from[f] < b && e > a) || (e <= b && e >= a)) {
+        [a, b, n] = [Math.max(a, from[f]), Math.min(b, e), n + 1];
       }
     }
     if (n > best.value) best = { value: n, left: a, right: b };
-  }
+  });
   return best;
 }
 

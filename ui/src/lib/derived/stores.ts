@@ -1,6 +1,7 @@
 // The stores derived from the document, and the working copies that drags edit live.
 import { derived, writable, type Readable, type Writable } from 'svelte/store';
 import { copySample } from '$lib/model/copy';
+import { loops } from '$lib/model/sampleTime';
 import { SelectionType } from '$lib/model/enums';
 import type { SampleKey, Selection, TimelineSample, TrackRow } from '$lib/model/types';
 import { audibleSamples, countOverlap, keyCount, patternEndOf, type Overlap } from './figures';
@@ -71,5 +72,8 @@ export function createOverlap(
   tracks: Readable<TrackRow[]>,
   viewEnd: Readable<number>,
 ): Readable<Overlap> {
-  return derived([workingSamples, tracks, viewEnd], ([list, rows, end]) => countOverlap(audibleSamples(list, rows), end));
+  const audible = derived([workingSamples, tracks], ([list, rows]) => audibleSamples(list, rows));
+  // The view's end counts only for loops: without one, panning and zooming leave the figure be.
+  const loopEnd = derived([audible, viewEnd], ([list, end]) => (list.some(loops) ? end : 0));
+  return derived([audible, loopEnd], ([list, end]) => countOverlap(list, end));
 }

@@ -3,6 +3,7 @@
 import type { Action } from 'svelte/action';
 import { on } from 'svelte/events';
 import { dragThreshold } from '$lib/model/constants';
+import { listenShared } from '$lib/shell/sharedListeners';
 
 export interface SamePlace {
   x: number;
@@ -26,8 +27,9 @@ export const clickDetector: Action<HTMLElement | SVGElement, undefined, { onclic
   };
   // A press seen once counts for the next release only, wherever that release happens.
   const forget = () => (press = undefined);
-  // Through Svelte's own listeners, so that a child's handler that stops a press keeps it from here too.
-  const offs = [on(node, 'mousedown', onDown), on(node, 'mouseup', onUp), on(window, 'mouseup', forget)];
+  // Through Svelte's own listeners, so that a child's handler that stops a press keeps it from here too;
+  // the window's through one listener that every detector shares (there is one per envelope segment).
+  const offs = [on(node, 'mousedown', onDown), on(node, 'mouseup', onUp), listenShared(window, 'mouseup', forget)];
   return {
     destroy: () => offs.forEach((off) => off()),
   };

@@ -1,14 +1,33 @@
 // The values of a signal for its waveform, asked once per signal: the library never changes
-// while the program runs, and some signals have tens of thousands of values.
+// while the program runs, and some signals have tens of thousands of values. In the program
+// they come as bytes from the asset scheme (a JSON answer of 65,536 numbers is slow to build
+// and read); elsewhere, or when that fails, from the library's command.
 import { invoke } from '$lib/bridge';
 
+/** The program's own scheme, where the back end serves the values under /effect-data/. */
+const PROGRAM_SCHEME = 'quelvari:';
+
 const asked = new Map<number, Promise<number[]>>();
+
+const byCommand = (signalIndex: number) =>
+  invoke<{ data: number[] }>('plugin:library|get_effect_data', { signalIndex }).then((r) => r.data);
+
+async function byBytes(signalIndex: number): Promise<number[]> {
+  const answer = await fetch(`/effect-data/${signalIndex}`);
+  if (!answer.ok) throw new Error(`effect data ${signalIndex}: ${answer.status}`);
+  return Array.from(new Uint8Array(await answer.arrayBuffer()));
+}
+
+function ask(signalIndex: number): Promise<number[]> {
+  if (typeof location === 'undefined' || location.protocol !== PROGRAM_SCHEME) return byCommand(signalIndex);
+  return byBytes(signalIndex).catch(() => byCommand(signalIndex));
+}
 
 /** The signal's values 0..255, 2000 per second; a failed request is forgotten so that it is asked again. */
 export function effectData(signalIndex: number): Promise<number[]> {
   let answer = asked.get(signalIndex);
   if (!answer) {
-    answer = invoke<{ data: number[] }>('plugin:library|get_effect_data', { signalIndex }).then((r) => r.data);
+    answer = ask(signalIndex);
     answer.catch(() => asked.delete(signalIndex));
     asked.set(signalIndex, answer);
   }

@@ -1,0 +1,54 @@
+// Pictures of one repetition of a signal, made once per signal, crop, width, height and colour
+// and shared by every block that shows them: a pan or a return to an earlier zoom level draws
+// them again without walking the values. The cache forgets the least recently used pictures
+// beyond a budget of pixels.
+import { columns, paintTile } from './waveform';
+
+export interface TileRequest {
+  /** Identifies the values (signal and crop). */
+  signal: string;
+  values: readonly number[];
+  width: number;
+  height: number;
+  color: string;
+  separator: boolean;
+}
+
+/** About 64 MiB of pictures at 4 bytes a pixel. */
+export const TILE_PIXEL_BUDGET = 16 * 1024 * 1024;
+
+const tiles = new Map<string, HTMLCanvasElement>();
+let pixels = 0;
+
+const keyOf = (r: TileRequest) => `${r.signal}|${r.width}|${r.height}|${r.color}|${r.separator ? 1 : 0}`;
+
+/** The picture for a request, painted on first use; undefined when no 2D context is at hand. */
+export function tileFor(r: TileRequest): HTMLCanvasElement | undefined {
+  const key = keyOf(r);
+  const kept = tiles.get(key);
+  if (kept) {
+    tiles.delete(key);
+    tiles.set(key, kept);
+    return kept;
+  }
+  const tile = document.createElement('canvas');
+  tile.width = r.width;
+  tile.height = r.height;
+  const ctx = tile.getContext('2d');
+  if (!ctx) return undefined;
+  paintTile(ctx, columns(r.values, r.width), r.width, r.height, r.color, r.separator);
+  tiles.set(key, tile);
+  pixels += r.width * r.height;
+  for (const [old, picture] of tiles) {
+    if (pixels <= TILE_PIXEL_BUDGET || old === key) break;
+    tiles.delete(old);
+    pixels -= picture.width * picture.height;
+  }
+  return tile;
+}
+
+/** Forgets every picture (tests). */
+export function forgetTiles(): void {
+  tiles.clear();
+  pixels = 0;
+}

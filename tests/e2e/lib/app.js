@@ -37,9 +37,12 @@ async function waitForPort(port, ms) {
   throw new Error(`WebKitWebDriver did not listen on ${port}`);
 }
 
-// Starts the program; `args` go to its command line, `env` to its environment.
-export async function startApp({ args = [], env = {} } = {}) {
-  const home = mkdtempSync(path.join(os.tmpdir(), 'qs-e2e-'));
+// Starts the program; `args` go to its command line, `env` to its environment. Its XDG
+// folders are in a new temporary folder, or in `home` when given (a restart of an earlier
+// run), which stop() then leaves to its owner. It reaches no session bus (no keyring) unless
+// `env` names one.
+export async function startApp({ args = [], env = {}, home: givenHome } = {}) {
+  const home = givenHome ?? mkdtempSync(path.join(os.tmpdir(), 'qs-e2e-'));
   const answers = path.join(home, 'dialog-answers');
   writeFileSync(answers, '');
   const port = await freePort();
@@ -53,6 +56,7 @@ export async function startApp({ args = [], env = {} } = {}) {
       XDG_RUNTIME_DIR: home,
       WEBKIT_DISABLE_COMPOSITING_MODE: '1',
       GSETTINGS_BACKEND: 'memory',
+      DBUS_SESSION_BUS_ADDRESS: '',
       ...env,
     },
   });
@@ -99,6 +103,7 @@ export async function startApp({ args = [], env = {} } = {}) {
         driverProcess.kill();
         await exited;
       }
+      if (givenHome) return;
       // The web process may still be writing its data for a moment; a folder
       // left in the temporary directory is no failure of the test.
       try {

@@ -197,10 +197,16 @@ TEST_F(BridgeTest, AsyncCommandsAnswerWhenTheirBodiesEnd) {
   std::mutex m;
   std::vector<std::string> answers;
   std::promise<void> both;
+  // The second answer releases the test, which then ends: nothing here may
+  // touch the test's locals after that (not even unlocking `m`).
   auto record = [&](bool, const Json& v) {
-    std::lock_guard lock(m);
-    answers.push_back(v.get<std::string>());
-    if (answers.size() == 2) both.set_value();
+    bool second;
+    {
+      std::lock_guard lock(m);
+      answers.push_back(v.get<std::string>());
+      second = answers.size() == 2;
+    }
+    if (second) both.set_value();
   };
   app.invoke("plugin:order|slow", Json::object(), "main", record);
   app.invoke("plugin:order|fast", Json::object(), "main", record);

@@ -1,11 +1,12 @@
 # make run    build, then start the program
-# make test   build, then every test: C++ (with the SDK under ThreadSanitizer), interface, end to end
+# make test   build, then every test: C++ (also under ThreadSanitizer, and all of it under Address- and
+#             UndefinedBehaviorSanitizer with leak checks), the interface's type check, interface, end to end
 # make bench  build optimised, then run the benchmarks
 # make package  build optimised, then the Debian packages (build/release/packages)
 PRESET ?= dev
 BUILD := build/$(PRESET)
 
-.PHONY: all deps build run test test-cpp test-tsan test-ui test-e2e bench clean package test-package
+.PHONY: all deps build run test test-cpp test-tsan test-asan test-types test-ui test-e2e bench clean package test-package
 
 all: build
 
@@ -24,7 +25,7 @@ run: build
 	else exec $(BUILD)/src/quelvari-studio $(ARGS); fi
 
 test: build
-	@$(MAKE) --no-print-directory test-cpp test-tsan test-ui test-e2e test-package
+	@$(MAKE) --no-print-directory test-cpp test-tsan test-asan test-types test-ui test-e2e test-package
 
 test-cpp:
 	ctest --preset $(PRESET) -j4
@@ -33,6 +34,15 @@ test-tsan:
 	@cmake --preset tsan >/dev/null
 	@cmake --build --preset tsan
 	ctest --preset tsan -j4 --no-tests=ignore
+
+# The fuzz test is left out: its targets are built with the sanitizers already.
+test-asan:
+	@cmake --preset asan >/dev/null
+	@cmake --build --preset asan
+	ctest --preset asan -j4 --no-tests=ignore
+
+test-types:
+	@if [ -f ui/package.json ]; then cd ui && npm run --silent check; fi
 
 test-ui:
 	@if [ -f ui/package.json ]; then cd ui && npm run --silent test; fi

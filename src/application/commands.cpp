@@ -26,12 +26,15 @@ Answer redirect_support(Call& call) {
   return ok();
 }
 
-// The pattern the program was started with, with its file; every call
-// answers the same.
+// The pattern the program was started with, with its file, or the
+// FileError that refused it; every call answers the same. Waits while the
+// launch file is still being read.
 Answer get_pattern(Call& call) {
-  const auto& initial = call.state<InitialPattern>("state");
-  if (!initial.value) return ok();
-  return ok(Json::array({pattern_to_value(initial.value->pattern), file_name_to_value(initial.value->file)}));
+  const auto& outcome = call.state<InitialPattern>("state").value.get();
+  if (!outcome) return fail(outcome.error());
+  if (!*outcome) return ok();
+  const auto& launch = **outcome;
+  return ok(Json::array({pattern_to_value(launch.pattern), file_name_to_value(launch.file)}));
 }
 
 // Asks before changes are discarded; blocks this task until answered.

@@ -4,11 +4,14 @@
 #include "application/window_title.hpp"
 #include "file/file_io.hpp"
 #include "file/file_name.hpp"
+#include "file/file_system.hpp"
 #include "file/known_files.hpp"
-#include "pattern/text_reader.hpp"
+#include "file/load.hpp"
 #include "shell/app.hpp"
 
 #include <filesystem>
+#include <future>
+#include <memory>
 
 namespace qs {
 
@@ -21,20 +24,42 @@ std::optional<std::filesystem::path> launch_path(const std::vector<std::string>&
   return std::nullopt;
 }
 
-// The launch pattern, when its file opens and reads; the file's name
-// becomes the current file's as soon as it opens, even if it then fails.
-std::optional<InitialPattern::Launch> read_launch_file(App& app) {
-  auto path = launch_path(app.command_line());
-  if (!path) return std::nullopt;
-  auto text = read_whole_file(*path);
+// The launch file, read and checked as load_file reads and checks: a file
+// that does not open is no launch pattern; the file's name becomes the
+// current file's as soon as it opens, even if it is then refused.
+InitialPattern::Outcome read_launch_file(App& app, const std::filesystem::path& path) {
+  auto* layer = app.try_state<FileLayer>();
+  auto text = read_whole_file(path, layer ? layer->get() : system_files());
   if (!text && text.error().kind == FileFailure::Kind::Open) return std::nullopt;
-  FileName file = file_name_of(*path);
+  FileName file = file_name_of(path);
   if (auto* title = app.try_state<Title>()) title->set(file.file_name);
-  if (!text) return std::nullopt;
-  auto pattern = read_pattern(*text);
-  if (!pattern) return std::nullopt;
-  if (auto* known = app.try_state<KnownFiles>()) known->add(file, *path);
+  if (!text) return tl::unexpected(read_failure_error(text.error()));
+  auto pattern = checked_pattern(*text);
+  if (!pattern) return tl::unexpected(std::move(pattern.error()));
+  if (auto* known = app.try_state<KnownFiles>()) known->add(file, path);
   return InitialPattern::Launch{std::move(*pattern), std::move(file)};
+}
+
+// Start-up never waits for the launch file (a slow disk, a file that is not
+// a pattern): it is read on a thread of its own, and get_pattern waits.
+std::shared_future<InitialPattern::Outcome> start_reading_launch_file(App& app) {
+  auto reading = std::make_shared<std::promise<InitialPattern::Outcome>>();
+  auto outcome = reading->get_future().share();
+  auto path = launch_path(app.command_line());
+  if (!path) {
+    reading->set_value(std::nullopt);
+    return outcome;
+  }
+  // A task that never runs drops the promise: get_pattern then fails
+  // instead of waiting for ever.
+  app.runtime().spawn_thread([&app, reading, path = *path](std::stop_token) {
+    try {
+      reading->set_value(read_launch_file(app, path));
+    } catch (...) {
+      reading->set_exception(std::current_exception());
+    }
+  });
+  return outcome;
 }
 
 // Runs on the window thread as each event arrives, so the flag is stored in
@@ -52,7 +77,7 @@ void on_unsaved(App& app, const std::string& payload) {
 }  // namespace
 
 void application_setup(App& app) {
-  app.manage_new<InitialPattern>(InitialPattern{read_launch_file(app)});
+  app.manage_new<InitialPattern>(InitialPattern{start_reading_launch_file(app)});
   app.listen("unsaved", [&app](const std::string& payload) { on_unsaved(app, payload); });
 }
 

@@ -3,11 +3,15 @@
 #pragma once
 
 #include "pattern/records.hpp"
+#include "shell/json.hpp"
 
 #include <atomic>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <string>
+
+#include <tl/expected.hpp>
 
 namespace qs {
 
@@ -34,14 +38,17 @@ class Title {
   std::string text_;
 };
 
-// The pattern file named on the command line, as read at start. Fixed by the
-// setup step and never changed, so it needs no lock.
+// The pattern file named on the command line, read at start on a thread of
+// its own: nothing (no launch file, or one that does not open), the launch
+// pattern, or the FileError that refuses it. Set once by the setup step and
+// never changed; get_pattern waits for the reading to end.
 struct InitialPattern {
   struct Launch {
     Pattern pattern;
     FileName file;
   };
-  std::optional<Launch> value;
+  using Outcome = tl::expected<std::optional<Launch>, Json>;
+  std::shared_future<Outcome> value;
 };
 
 }  // namespace qs

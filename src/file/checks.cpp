@@ -3,7 +3,9 @@
 #include "effects/catalogue.hpp"
 #include "pattern/float_text.hpp"
 
+#include <cctype>
 #include <limits>
+#include <string_view>
 
 namespace qs {
 
@@ -26,7 +28,22 @@ bool keys_in_range(const Sample& s, float limit) {
   return true;
 }
 
+// bg-[#rrggbb], hexadecimal digits of either case.
+bool is_palette_colour(std::string_view text) {
+  constexpr std::string_view head = "bg-[#";
+  if (text.size() != head.size() + 7 || !text.starts_with(head) || text.back() != ']') return false;
+  for (char c : text.substr(head.size(), 6))
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
 }  // namespace
+
+void drop_foreign_colours(Pattern& pattern) {
+  if (!pattern.gui) return;
+  for (auto& entry : pattern.gui->tracks)
+    if (entry.color && !is_palette_colour(*entry.color)) entry.color.reset();
+}
 
 std::optional<std::string> complete_gui(Pattern& pattern) {
   if (!pattern.gui) {

@@ -14,6 +14,11 @@ namespace qs {
 // Refuses an entry without id at a position an i8 cannot hold.
 std::optional<std::string> complete_gui(Pattern& pattern);
 
+// Removes every `gui` colour that is not of the palette's form bg-[#rrggbb],
+// so the interface gives that row its palette colour and no other text of
+// the file reaches a class attribute.
+void drop_foreign_colours(Pattern& pattern);
+
 // The message of the first sample, track by track, that breaks a rule.
 std::optional<std::string> check_samples(const Pattern& pattern);
 

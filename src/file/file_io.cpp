@@ -4,12 +4,13 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qs {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 tl::unexpected<FileFailure> failure(FileFailure::Kind kind, int error) {
   return tl::unexpected(FileFailure{kind, std::strerror(error)});
@@ -17,16 +18,17 @@ tl::unexpected<FileFailure> failure(FileFailure::Kind kind, int error) {
 
 // Closes on every way out.
 struct Descriptor {
+  FileSystem& files;
   int fd = -1;
   ~Descriptor() {
-    if (fd >= 0) ::close(fd);
+    if (fd >= 0) files.close(fd);
   }
   int release() { return std::exchange(fd, -1); }
 };
 
-bool write_all(int fd, std::string_view text) {
+bool write_all(FileSystem& files, int fd, std::string_view text) {
   while (!text.empty()) {
-    ssize_t n = ::write(fd, text.data(), text.size());
+    ssize_t n = files.write(fd, text.data(), text.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -36,7 +38,7 @@ bool write_all(int fd, std::string_view text) {
   return true;
 }
 
-std::filesystem::path temporary_beside(const std::filesystem::path& target) {
+fs::path temporary_beside(const fs::path& target) {
   static std::atomic<unsigned> counter{0};
   std::string base = target.filename().string().substr(0, 128);  // room for the rest within a name's limit
   auto name = "." + base + "." + std::to_string(::getpid()) + "." +
@@ -44,52 +46,93 @@ std::filesystem::path temporary_beside(const std::filesystem::path& target) {
   return target.parent_path() / name;
 }
 
+tl::unexpected<FileFailure> too_large() {
+  return tl::unexpected(FileFailure{FileFailure::Kind::Refused,
+                                    "The file is larger than " + std::to_string(max_pattern_bytes >> 20) +
+                                        " MiB, more than any pattern holds"});
+}
+
+// The kernel's rule for protected links (fs.protected_symlinks): in a
+// world-writable sticky folder, only links of the follower or of the
+// folder's owner are followed.
+bool may_follow(FileSystem& files, const fs::path& link_path, const struct stat& link) {
+  fs::path folder = link_path.parent_path();
+  if (folder.empty()) folder = ".";
+  struct stat dir {};
+  if (files.stat(folder.c_str(), &dir) != 0) return false;
+  bool shared = (dir.st_mode & S_ISVTX) && (dir.st_mode & S_IWOTH);
+  return !shared || link.st_uid == ::geteuid() || link.st_uid == dir.st_uid;
+}
+
+// The file a save replaces: `path`, or where its links lead.
+tl::expected<fs::path, FileFailure> save_target(FileSystem& files, fs::path target) {
+  for (int hops = 0;; ++hops) {
+    struct stat link {};
+    if (files.lstat(target.c_str(), &link) != 0) {
+      if (errno == ENOENT) return target;
+      return failure(FileFailure::Kind::Open, errno);
+    }
+    if (!S_ISLNK(link.st_mode)) return target;
+    if (hops == 40) return failure(FileFailure::Kind::Open, ELOOP);
+    if (!may_follow(files, target, link)) return failure(FileFailure::Kind::Open, EACCES);
+    std::error_code ec;
+    fs::path destination = fs::read_symlink(target, ec);
+    if (ec) return failure(FileFailure::Kind::Open, ec.value());
+    target = destination.is_absolute() ? destination : target.parent_path() / destination;
+  }
+}
+
 }  // namespace
 
-tl::expected<std::string, FileFailure> read_whole_file(const std::filesystem::path& path) {
-  Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+tl::expected<std::string, FileFailure> read_whole_file(const fs::path& path, FileSystem& files) {
+  Descriptor file{files, files.open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0)};
   if (file.fd < 0) return failure(FileFailure::Kind::Open, errno);
+  struct stat st {};
+  if (files.fstat(file.fd, &st) != 0) return failure(FileFailure::Kind::Input, errno);
+  if (!S_ISREG(st.st_mode)) return failure(FileFailure::Kind::NotRegular, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+  if (static_cast<std::uintmax_t>(st.st_size) > max_pattern_bytes) return too_large();
   std::string text;
+  text.reserve(static_cast<std::size_t>(st.st_size));
   char buffer[8192];
   for (;;) {
-    ssize_t n = ::read(file.fd, buffer, sizeof buffer);
+    ssize_t n = files.read(file.fd, buffer, sizeof buffer);
     if (n == 0) return text;
     if (n < 0) {
       if (errno == EINTR) continue;
       return failure(FileFailure::Kind::Input, errno);
     }
     text.append(buffer, static_cast<std::size_t>(n));
+    if (text.size() > max_pattern_bytes) return too_large();  // it grew while being read
   }
 }
 
-tl::expected<void, FileFailure> replace_file(const std::filesystem::path& path, std::string_view text) {
-  std::error_code ec;
-  std::filesystem::path target = path;
-  if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) {
-    target = std::filesystem::canonical(path, ec);
-    if (ec) return failure(FileFailure::Kind::Open, ec.value());
-  }
+tl::expected<void, FileFailure> replace_file(const fs::path& path, std::string_view text, FileSystem& files) {
+  auto resolved = save_target(files, path);
+  if (!resolved) return tl::unexpected(resolved.error());
+  const fs::path& target = *resolved;
 
   struct stat existing {};
-  bool exists = ::stat(target.c_str(), &existing) == 0;
-  if (exists && (S_ISDIR(existing.st_mode) || ::access(target.c_str(), W_OK) != 0))
-    return failure(FileFailure::Kind::Open, S_ISDIR(existing.st_mode) ? EISDIR : EACCES);
+  bool exists = files.stat(target.c_str(), &existing) == 0;
+  if (!exists && errno != ENOENT) return failure(FileFailure::Kind::Open, errno);
+  if (exists && S_ISDIR(existing.st_mode)) return failure(FileFailure::Kind::Open, EISDIR);
+  if (exists && files.access(target.c_str(), W_OK) != 0) return failure(FileFailure::Kind::Open, errno);
 
-  std::filesystem::path temporary = temporary_beside(target);
-  Descriptor file{::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666)};
+  fs::path temporary = temporary_beside(target);
+  Descriptor file{files, files.open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666)};
   if (file.fd < 0) return failure(FileFailure::Kind::Open, errno);
-  if (exists) (void)::fchmod(file.fd, existing.st_mode & 07777);
 
   int error = 0;
-  if (!write_all(file.fd, text) || ::fsync(file.fd) != 0) error = errno;
-  if (::close(file.release()) != 0 && error == 0) error = errno;
+  if ((exists && files.fchmod(file.fd, existing.st_mode & 07777) != 0) || !write_all(files, file.fd, text) ||
+      files.fsync(file.fd) != 0)
+    error = errno;
+  if (files.close(file.release()) != 0 && error == 0) error = errno;
   if (error != 0) {
-    ::unlink(temporary.c_str());
+    files.unlink(temporary.c_str());
     return failure(FileFailure::Kind::Input, error);
   }
-  if (::rename(temporary.c_str(), target.c_str()) != 0) {
+  if (files.rename(temporary.c_str(), target.c_str()) != 0) {
     error = errno;
-    ::unlink(temporary.c_str());
+    files.unlink(temporary.c_str());
     return failure(FileFailure::Kind::Open, error);
   }
   return {};

@@ -14,6 +14,27 @@
 
 namespace qs {
 
+Json read_failure_error(const FileFailure& failure) {
+  switch (failure.kind) {
+    case FileFailure::Kind::Open:
+    case FileFailure::Kind::NotRegular:
+      return file_error::access_denied();
+    case FileFailure::Kind::Refused:
+    case FileFailure::Kind::Input:
+      break;
+  }
+  return file_error::invalid_data(failure.text);
+}
+
+tl::expected<Pattern, Json> checked_pattern(std::string_view text) {
+  auto pattern = read_pattern(text);
+  if (!pattern) return tl::unexpected(file_error::invalid_data(pattern.error().text()));
+  if (auto problem = complete_gui(*pattern)) return tl::unexpected(file_error::invalid_data(*problem));
+  drop_foreign_colours(*pattern);
+  if (auto problem = check_samples(*pattern)) return tl::unexpected(file_error::invalid_data(*problem));
+  return std::move(*pattern);
+}
+
 Answer load_file(Call& call) {
   auto& unsaved = call.state<Unsaved>("unsaved");
   auto& known = call.state<KnownFiles>("known");
@@ -23,15 +44,11 @@ Answer load_file(Call& call) {
   if (!path) return fail(file_error::no_file());
   FileName file = file_name_of(*path);
 
-  auto text = read_whole_file(*path);
-  if (!text) {
-    if (text.error().kind == FileFailure::Kind::Open) return fail(file_error::access_denied());
-    return fail(file_error::invalid_data(text.error().text));
-  }
-  auto pattern = read_pattern(*text);
-  if (!pattern) return fail(file_error::invalid_data(pattern.error().text()));
-  if (auto problem = complete_gui(*pattern)) return fail(file_error::invalid_data(*problem));
-  if (auto problem = check_samples(*pattern)) return fail(file_error::invalid_data(*problem));
+  auto* layer = app.try_state<FileLayer>();
+  auto text = read_whole_file(*path, layer ? layer->get() : system_files());
+  if (!text) return fail(read_failure_error(text.error()));
+  auto pattern = checked_pattern(*text);
+  if (!pattern) return fail(pattern.error());
 
   set_title(app, call.window(), file.file_name);
   unsaved.value.store(false);

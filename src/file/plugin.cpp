@@ -1,5 +1,6 @@
 #include "file/plugin.hpp"
 
+#include "file/file_system.hpp"
 #include "file/known_files.hpp"
 #include "file/load.hpp"
 #include "file/save.hpp"
@@ -14,6 +15,7 @@ Plugin file_plugin() {
                 .commands = {{"load_file", Mode::Async, load_file}, {"save_file", Mode::Async, save_file}},
                 .setup = [](App& app) -> Result<void> {
                   app.manage_new<KnownFiles>();
+                  app.manage_new<FileLayer>();
                   return {};
                 }};
 }

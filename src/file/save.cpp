@@ -24,8 +24,9 @@ fs::path with_pattern_extension(fs::path path) {
   return path;
 }
 
-std::optional<Json> write(const fs::path& path, const std::string& text) {
-  auto written = replace_file(path, text);
+std::optional<Json> write(App& app, const fs::path& path, const std::string& text) {
+  auto* layer = app.try_state<FileLayer>();
+  auto written = replace_file(path, text, layer ? layer->get() : system_files());
   if (written) return std::nullopt;
   if (written.error().kind == FileFailure::Kind::Open) return file_error::access_denied();
   return file_error::invalid_data(written.error().text);
@@ -50,7 +51,7 @@ Answer save_with_dialog(App& app, const FileName& file, const std::string& text)
   if (!chosen) return fail(file_error::no_file());
   fs::path target = with_pattern_extension(*chosen);
   if (!may_replace(app.host(), *chosen, target)) return fail(file_error::no_file());
-  if (auto error = write(target, text)) return fail(*error);
+  if (auto error = write(app, target, text)) return fail(*error);
   FileName written = file_name_of(target);
   // The window title follows with the interface's next "unsaved" event.
   if (auto* title = app.try_state<Title>()) title->set(written.file_name);
@@ -79,7 +80,7 @@ Answer save_file(Call& call) {
   std::optional<fs::path> current;
   if (!force_ask && !file.file_name.empty()) current = known.find(file);
   if (!current) return save_with_dialog(call.app(), file, text);
-  if (auto error = write(*current, text)) return fail(*error);
+  if (auto error = write(call.app(), *current, text)) return fail(*error);
   unsaved.value.store(false);
   return ok(file_name_to_value(file));
 }

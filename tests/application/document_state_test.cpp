@@ -2,11 +2,16 @@
 // before discarding changes.
 #include "application/states.hpp"
 #include "application/window_title.hpp"
+#include "file/file_system.hpp"
 
 #include "harness.hpp"
 #include "temp_dir.hpp"
+#include "../file/faulty_files.hpp"
 
 #include <gtest/gtest.h>
+
+#include <future>
+#include <sys/stat.h>
 
 namespace qs {
 namespace {
@@ -56,12 +61,80 @@ TEST(LaunchPattern, NoneWithoutASuitableReadableFile) {
     EXPECT_EQ(title_state(h), "Untitled.opn");
   }
   {
+    // Refused as load_file refuses it; the name is the current file's all the same.
     Harness h({"quelvari-studio", bad.string()});
-    EXPECT_EQ(h.invoke("get_pattern").value, nullptr);
+    auto r = h.invoke("get_pattern");
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.value, Json({{"InvalidData", "expected ident at line 1 column 2"}}));
     EXPECT_EQ(title_state(h), "bad.opn");
     h.page_event("unsaved", false);
     EXPECT_EQ(h.title(), "Studio - bad.opn");
   }
+}
+
+TEST(LaunchPattern, IsCheckedAsLoadFileChecksAndAnswersItsRefusal) {
+  TempDir dir;
+  const std::filesystem::path fixtures = QS_FILE_FIXTURES;
+  std::filesystem::create_directory(dir / "folder.opn");
+  ASSERT_EQ(::mkfifo((dir / "x.opn").c_str(), 0600), 0);
+  struct Case {
+    std::filesystem::path file;
+    Json refusal;
+  } cases[] = {
+      {fixtures / "index-unknown.opn", {{"InvalidData", "Index unknown 204"}}},
+      {fixtures / "speed-too-high.opn", {{"InvalidData", "Speed 100 not between 0.01 and 100 for signalIndex 5"}}},
+      {dir / "folder.opn", "AccessDenied"},
+      {dir / "x.opn", "AccessDenied"},  // a FIFO without a writer neither blocks start-up nor the answer
+  };
+  for (const auto& c : cases) {
+    Harness h({"quelvari-studio", c.file.string()});
+    for (int call = 0; call < 2; ++call) {
+      auto r = h.invoke("get_pattern");
+      EXPECT_FALSE(r.ok) << c.file;
+      EXPECT_EQ(r.value, c.refusal) << c.file;
+    }
+    EXPECT_FALSE(unsaved(h));
+  }
+
+  // Completed as a load completes it; colours not of the palette's form are dropped.
+  const char* coloured = R"({"tracks":[
+    {"name":"a","volume":100,"samples":[]},{"name":"b","volume":100,"samples":[]},{"name":"c","volume":100,"samples":[]}],
+    "duration":1,"gui":{"tracks":[{"solo":false,"muted":false,"color":"fixed inset-0 z-50 bg-red-500"},
+                                  {"solo":false,"muted":false,"color":"bg-[#08B4e1]"},
+                                  {"solo":false,"muted":false,"color":"bg-[#08b4e1] hidden"}]}})";
+  auto file = dir.write("coloured.opn", coloured);
+  Harness h({"quelvari-studio", file.string()});
+  auto r = h.invoke("get_pattern");
+  ASSERT_TRUE(r.ok) << r.value;
+  const Json& entries = r.value[0]["gui"]["tracks"];
+  EXPECT_EQ(entries[0]["color"], nullptr);
+  EXPECT_EQ(entries[1]["color"], "bg-[#08B4e1]");
+  EXPECT_EQ(entries[2]["color"], nullptr);
+  EXPECT_EQ(entries[2]["lock"], false);
+  EXPECT_EQ(entries[2]["id"], 2);
+}
+
+TEST(LaunchPattern, StartUpDoesNotWaitForTheLaunchFile) {
+  TempDir dir;
+  auto song = dir.write("song.opn", small_pattern);
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  testing::HookedFiles files;  // its open of the launch file waits until released
+  files.fail_call = [&](const std::string& call, const std::string& path) {
+    if (call == "open" && path == song.string()) released.wait();
+    return false;
+  };
+  Harness h({"quelvari-studio", song.string()}, {},
+            [&](App& app) { app.manage_new<FileLayer>().files.store(&files); });
+  // Start-up is over and the window thread answers while the file is not yet opened.
+  h.page_event("unsaved", true);
+  EXPECT_EQ(h.title(), "Studio - Untitled.opn*");
+  auto answer = std::async(std::launch::async, [&] { return h.invoke("get_pattern"); });
+  EXPECT_EQ(answer.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+  release.set_value();
+  auto r = answer.get();
+  ASSERT_TRUE(r.ok) << r.value;
+  EXPECT_EQ(r.value[1]["fileName"], "song.opn");
 }
 
 TEST(UnsavedEvent, StoresTheFlagAndMarksTheTitleInOrder) {
@@ -101,6 +174,7 @@ TEST(UnsavedEvent, KeepsAFileNameThatHoldsAStar) {
   TempDir dir;
   auto starred = dir.write("a*b.opn", small_pattern);
   Harness h({"quelvari-studio", starred.string()});
+  ASSERT_TRUE(h.invoke("get_pattern").ok);  // the launch file has been read
   h.page_event("unsaved", true);
   EXPECT_EQ(h.title(), "Studio - a*b.opn*");
   EXPECT_EQ(title_state(h), "a*b.opn");

@@ -8,6 +8,7 @@
 #include "shell/headless_host.hpp"
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <string>
@@ -30,13 +31,15 @@ struct Record {
 class Harness {
  public:
   explicit Harness(std::vector<std::string> command_line = {"quelvari-studio"},
-                   std::vector<std::string> dialog_answers = {})
+                   std::vector<std::string> dialog_answers = {},
+                   const std::function<void(App&)>& before_launch = {})
       : host_([this](const std::string& kind, const std::string& name, const Json& value) {
           std::lock_guard lock(mutex_);
           records_.push_back({kind, name, value});
         }) {
     for (auto& a : dialog_answers) host_.dialogs().add_answer(std::move(a));
     assemble(app_);
+    if (before_launch) before_launch(app_);  // states put in place here win over the plugins' own
     app_.set_command_line(std::move(command_line));
     window_thread_ = std::thread([this] { host_.run(); });
     on_window_thread([this] {

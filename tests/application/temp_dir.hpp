@@ -26,6 +26,9 @@ class TempDir {
     std::ofstream(path_ / name, std::ios::binary) << text;
     return path_ / name;
   }
+  static void write_over(const std::filesystem::path& file, std::string_view text) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+  }
   static std::string read(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -197,15 +197,16 @@ TEST_F(BridgeTest, AsyncCommandsAnswerWhenTheirBodiesEnd) {
   std::mutex m;
   std::vector<std::string> answers;
   std::promise<void> both;
+  // The second answer releases the test, which then ends: nothing here may
+  // touch the test's locals after that (not even unlocking `m`).
   auto record = [&](bool, const Json& v) {
-    bool last = false;
+    bool second;
     {
       std::lock_guard lock(m);
       answers.push_back(v.get<std::string>());
-      last = answers.size() == 2;
+      second = answers.size() == 2;
     }
-    // Settled outside the lock: once it is, the test may end and take `m` with it.
-    if (last) both.set_value();
+    if (second) both.set_value();
   };
   app.invoke("plugin:order|slow", Json::object(), "main", record);
   app.invoke("plugin:order|fast", Json::object(), "main", record);

@@ -76,6 +76,8 @@ TEST(Runtime, ShutdownEndsQueuedTasksAndThreads) {
 namespace qs {
 namespace {
 
+Runtime* volatile left_behind = nullptr;
+
 TEST(Runtime, ShutdownLeavesBehindATaskThatNeverEnds) {
   auto runtime = std::make_unique<Runtime>(4);
   auto never = std::make_shared<std::promise<void>>();
@@ -91,7 +93,9 @@ TEST(Runtime, ShutdownLeavesBehindATaskThatNeverEnds) {
   EXPECT_FALSE(stuck.finished());
   never->set_value();
   stuck.join();
-  runtime.release();  // its stuck worker was left behind; keep it alive
+  // Its stuck worker was left behind: keep the run time alive, held where
+  // the leak checker sees it kept, not lost.
+  left_behind = runtime.release();
 }
 
 }  // namespace

@@ -63,13 +63,18 @@ std::vector<std::uint32_t> serialsFromEnvironment() {
   return serials;
 }
 
+// The frame log lives as long as the process (the boards' threads write to
+// it until the end); held here so that the leak checker sees it kept.
+FrameLog* volatile kept_log = nullptr;
+
 void configure() {
   UsbBench& bench = UsbBench::instance();
   const char* latency = std::getenv("ORV_SIM_LATENCY_MS");
   const auto delay = std::chrono::milliseconds(latency ? std::strtol(latency, nullptr, 10) : 0);
   FrameLog* log = nullptr;
   if (const char* path = std::getenv("ORV_SIM_LOG"); path && *path) {
-    log = new FrameLog(path);  // lives as long as the process
+    log = new FrameLog(path);
+    kept_log = log;
     if (!log->ok()) std::fprintf(stderr, "orv-sim: cannot write ORV_SIM_LOG file %s\n", path);
   }
   for (std::uint32_t serial : serialsFromEnvironment()) {

@@ -141,6 +141,17 @@ describe('tracks part of the shared commands', () => {
     expect(h.flag()).toBe(false);
   });
 
+  it('loadPattern gives a row whose colour is not a palette class its palette colour', () => {
+    const h = harness();
+    const foreign: Pattern = {
+      duration: 1,
+      tracks: [{ name: 'A', volume: 80, samples: [] }, { name: 'B', volume: 80, samples: [] }],
+      gui: { tracks: [{ muted: false, solo: false, color: 'fixed inset-0 z-50 bg-red-500' }, { muted: false, solo: false, color: 'hidden' }] },
+    };
+    h.run(loadPattern(foreign, new Map()));
+    expect(h.rows().map((r) => r.color)).toEqual([basePalette[0], basePalette[1], basePalette[2]]);
+  });
+
   it('loadPattern without tracks leaves one placeholder row', () => {
     const h = harness();
     h.run(loadPattern({ duration: 0, tracks: [] }, new Map()));

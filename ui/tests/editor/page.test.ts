@@ -78,6 +78,19 @@ describe('EditorPage start-up', () => {
     expect(get(unsavedChanges)).toBe(false);
   });
 
+  it('shows a refused launch file as a warning and keeps the new document', async () => {
+    currentFile.set({ fileName: '' });
+    bridge.handle('get_pattern', () => {
+      throw new Refusal({ InvalidData: 'Index unknown 204' });
+    });
+    render(EditorPage);
+    await settle();
+    expect(screen.getAllByTestId('toast-message').map((t) => t.textContent)).toContain('Index unknown 204');
+    expect(get(samples)).toHaveLength(0);
+    expect(get(currentFile)).toEqual({ fileName: '' });
+    expect(get(unsavedChanges)).toBe(false);
+  });
+
   it('shows the failure of get_pattern as a warning', async () => {
     bridge.handle('get_pattern', () => {
       throw new Refusal('boom');

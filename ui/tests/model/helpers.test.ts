@@ -5,7 +5,7 @@ import { copySample } from '$lib/model/copy';
 import { debounce } from '$lib/model/debounce';
 import { formatTime } from '$lib/model/format';
 import { ID_ALPHABET, newId } from '$lib/model/ids';
-import { basePalette, colorOf, drawRotation, paletteAfter, paletteAt, rotatePalette } from '$lib/model/palette';
+import { basePalette, colorOf, drawRotation, isPaletteColor, paletteAfter, paletteAt, rotatePalette } from '$lib/model/palette';
 import { absoluteKeyTime, effectiveStop, playingLength, sampleEnd } from '$lib/model/sampleTime';
 import { volumeToAmplitude, volumeToDb } from '$lib/model/volume';
 import { key, point, sample } from './fixtures';
@@ -68,6 +68,12 @@ describe('palette', () => {
     expect(paletteAfter(basePalette, basePalette[6])).toBe(basePalette[0]);
     expect(paletteAfter(basePalette, 'bg-[#000000]')).toBe(basePalette[0]);
     expect(colorOf('bg-[#08b4e1]')).toBe('#08b4e1');
+  });
+
+  it('takes only the form bg-[#rrggbb] as a colour class', () => {
+    for (const c of [...basePalette, 'bg-[#08B4E1]']) expect(isPaletteColor(c)).toBe(true);
+    for (const c of ['fixed inset-0 z-50 bg-red-500', 'hidden', 'bg-[#08b4e1] hidden', ' bg-[#08b4e1]', 'bg-[#08b4e]',
+      'bg-[#08b4e1]\n', 'bg-[#gggggg]', '', null, undefined, 7]) expect(isPaletteColor(c)).toBe(false);
   });
 });
 

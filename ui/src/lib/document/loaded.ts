@@ -1,5 +1,5 @@
 // Reading a pattern record back into track rows and timeline samples.
-import { paletteAfter, paletteAt } from '$lib/model/palette';
+import { isPaletteColor, paletteAfter, paletteAt } from '$lib/model/palette';
 import type { SampleInfos, TimelineSample, TrackRow } from '$lib/model/types';
 import type { Pattern, Sample } from '$lib/pattern/record';
 import { greatestId, newRow, nextRowId } from './rows';
@@ -32,7 +32,8 @@ export function rowsFromPattern(pattern: Pattern, palette: readonly string[]): T
       solo: g?.solo ?? false,
       shallow: false,
       lock: g?.lock ?? false,
-      color: g?.color ?? paletteAt(palette, f),
+      // A file's colour becomes a class attribute: anything but the palette's form is replaced.
+      color: isPaletteColor(g?.color) ? g.color : paletteAt(palette, f),
     };
   });
   if (rows.length === 0) return [newRow(0, paletteAt(palette, 0), true)];

@@ -37,6 +37,11 @@ export function paletteAfter(palette: readonly string[], color: string | undefin
   return at < 0 ? palette[0] : paletteAt(palette, at + 1);
 }
 
+/** Whether a text has the palette's form bg-[#rrggbb]: only such a text from a file may become a class. */
+export function isPaletteColor(text: unknown): text is string {
+  return typeof text === 'string' && /^bg-\[#[0-9a-fA-F]{6}\]$/.test(text);
+}
+
 /** The plain colour of a class text: "bg-[#e92561]" gives "#e92561". */
 export function colorOf(colorClass: string): string {
   return colorClass.slice(4, 11);

@@ -103,13 +103,13 @@ export function createPatternFlows(deps: FlowDeps) {
     }
   }
 
-  /** The pattern the program was started with, if any. */
+  /** The pattern the program was started with, if any; a refused launch file is told as a failed open is. */
   async function openLaunchPattern(): Promise<void> {
     try {
       const answer = await invoke<[Pattern, FileName] | null>('get_pattern');
       if (answer) await adopt(answer[0], answer[1]);
     } catch (e) {
-      toasts.warning(failureText(e));
+      toasts.warning(openFailure(e) ?? failureText(e));
     }
   }
 

@@ -44,12 +44,13 @@ test('the device panel connects the vest; Space plays from the cursor and stops;
   const log = path.join(mkdtempSync(path.join(os.tmpdir(), 'qs-journey-')), 'frames.jsonl');
   const ed = await openEditor({ size: ROOMY, env: { ORV_SIM_DEVICES: '1001', ORV_SIM_LOG: log } });
   try {
-    // The editor connects a vest by itself when one is plugged in; pressed in the panel, the
-    // row disconnects and connects it again.
+    // The editor connects a plugged-in vest by itself; pressed in the panel, the vest's row
+    // disconnects it and connects it again.
+    await until(async () => (await statusText(ed)) === CONNECTED, 'the vest connects by itself');
     await ed.click(await ed.find('status-button'));
     const row = await until(async () => (await ed.findAll('device-row'))[0], 'the vest is listed');
     assert.match(await row.getText(), /1001/);
-    if ((await statusText(ed)) === CONNECTED) await pressVestRow(ed, NOT_CONNECTED);
+    await pressVestRow(ed, NOT_CONNECTED);
     await pressVestRow(ed, CONNECTED);
     await ed.click(await ed.find('device-panel-close'));
     await until(async () => (await ed.findAll('device-panel')).length === 0, 'the panel closes');
@@ -86,8 +87,7 @@ test('the device panel connects the vest; Space plays from the cursor and stops;
 test.skip('disconnecting on purpose shows no warning about an unplugged vest', async () => {
   const ed = await openEditor({ size: ROOMY, env: { ORV_SIM_DEVICES: '1001' } });
   try {
-    await ed.click(await ed.find('status-button'));
-    if ((await statusText(ed)) !== CONNECTED) await pressVestRow(ed, CONNECTED);
+    await until(async () => (await statusText(ed)) === CONNECTED, 'the vest connects by itself');
     await pressVestRow(ed, NOT_CONNECTED);
     // Toasts show for a few seconds: one shown now would be there.
     const toasts = await ed.driver.executeScript(

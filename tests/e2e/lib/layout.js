@@ -29,10 +29,10 @@ const PAGE_CHECK = `
       const clipsX = s.overflowX !== 'visible', clipsY = s.overflowY !== 'visible';
       if (!clipsX && !clipsY) continue;
       const b = a.getBoundingClientRect();
-      const list = scrolling.has(a.dataset.testid);
-      if (list) inList = true;
+      // Inside a list that scrolls, a control may lie above or below what shows of it.
+      if (scrolling.has(a.dataset.testid)) inList = true;
       const outX = clipsX && (r.left < b.left - slack || r.right > b.right + slack);
-      const outY = clipsY && !list && (r.top < b.top - slack || r.bottom > b.bottom + slack);
+      const outY = clipsY && !inList && (r.top < b.top - slack || r.bottom > b.bottom + slack);
       if (outX || outY) { cut = a.dataset.testid || a.className.toString().slice(0, 60); break; }
     }
     if (cut) problems.push({ control: name(el), fault: 'cut by ' + cut, rect: [r.left, r.top, r.width, r.height].map(Math.round) });

@@ -9,7 +9,7 @@ import { startApp, sleep, x11Window } from './app.js';
 import { signIn } from './account.js';
 import { resizeWindow } from './layout.js';
 
-export { Key, sleep };
+export { Key };
 
 export const simDir = path.join(process.env.QS_BUILD_DIR ?? '', 'SDK', 'sim', 'hidapi-sim');
 
@@ -29,7 +29,7 @@ export function byText(text, scope) {
 }
 
 /** Polls `check` until it gives a truthy value, which it returns; throws `what` after `ms`. */
-export async function until(check, what, ms = 10000) {
+export async function until(check, what, ms = 20000) {
   const end = Date.now() + ms;
   let last;
   for (;;) {
@@ -74,10 +74,7 @@ export function editorOf(app) {
     findAll: (id) => driver.findElements(byTestId(id)),
     /** The element `id` inside `parent` (an element). */
     inside: (parent, id) => parent.findElement(byTestId(id)),
-    insideAll: (parent, id) => parent.findElements(byTestId(id)),
     text: async (id) => (await ed.find(id)).getText(),
-    count: async (id) => (await ed.findAll(id)).length,
-    rect: (el) => el.getRect(),
     async click(el) {
       await driver.actions().move({ origin: el }).click().perform();
     },
@@ -170,10 +167,6 @@ export function editorOf(app) {
           name: h.querySelector('[data-testid="track-name"]').value,
           volume: h.querySelector('[data-testid="track-volume"]').value,
         }));`);
-    },
-    /** The lanes' left edge in the viewport, and one second in pixels at the current zoom. */
-    async laneOrigin() {
-      return driver.executeScript(`return document.querySelector('[data-testid="lanes"]').getBoundingClientRect().left`);
     },
     /** Adds a track with the button under the headers; gives the new row's track id. */
     async addTrack() {

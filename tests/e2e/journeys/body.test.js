@@ -111,6 +111,9 @@ test('keys with K and the toolbar, painted with the brush, filled and cleared on
     // The cursor set on the ruler (which ends the key's selection): the dots show the values there.
     await ed.setCursor(1);
     await until(async () => Object.values(await dotValues(ed, 'Front')).every((v) => v === 60), 'at 1 s the front reads 60');
+    // Half way to the key at 2 s, which holds 100 everywhere, the front reads in between.
+    await ed.setCursor(1.5);
+    await until(async () => Object.values(await dotValues(ed, 'Front')).every((v) => v > 60 && v < 100), 'at 1.5 s the front reads between');
 
     // What reached the back end: the key at 1 s holds 60 on the front actuators.
     const file = path.join(mkdtempSync(path.join(os.tmpdir(), 'qs-journey-')), 'keys.opn');

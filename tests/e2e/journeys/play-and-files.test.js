@@ -62,7 +62,14 @@ test('the device panel connects the vest; Space plays from the cursor and stops;
     // The playhead takes no pointer: its place is read from the page.
     const playheadX = () =>
       ed.driver.executeScript('return document.querySelector(\'[data-testid="playhead"]\')?.getBoundingClientRect().left ?? null');
-    const firstX = await until(playheadX, 'the playhead shows');
+    // Its first place comes with the first play position: from the cursor (a quarter second,
+    // 50 px into the lanes), not from the start.
+    const lanesX = (await (await ed.find('lanes')).getRect()).x;
+    const firstX = await until(async () => {
+      const x = await playheadX();
+      return x !== null && x >= lanesX && x;
+    }, 'the playhead shows a play position');
+    assert.ok(firstX >= lanesX + 50 - 2, `the playhead first shows at ${firstX - lanesX} px`);
     await until(async () => (await playheadX()) > firstX + 20, 'the playhead moves');
     await until(
       () => {

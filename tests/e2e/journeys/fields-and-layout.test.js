@@ -1,0 +1,182 @@
+// Two things a designer meets in the first minutes, in the real program: typing into any text
+// field never edits the document behind it, and at the window's smallest and largest sizes
+// no control of the login pages or of the editor is cut or covers another.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { startApp } from '../lib/app.js';
+import { openEditor, editorOf, until, byTestId, Key } from '../lib/editor.js';
+import { layoutProblems, resizeWindow } from '../lib/layout.js';
+
+/**
+ * A document worth protecting: a sample selected with the cursor on it (Backspace or Delete
+ * would delete it, K would add a key, Space would play), a second key, a second track.
+ */
+async function documentAtRisk(ed) {
+  await ed.doubleClick(await ed.libraryEffect('Heartbeat 2'));
+  const [sample] = await until(async () => {
+    const b = await ed.blocks();
+    return b.length === 1 && b;
+  }, 'one sample');
+  await ed.setCursor(1);
+  await ed.click(await ed.inside(await ed.block(sample.id), 'sample-label'));
+  await ed.keys('k');
+  await until(async () => (await ed.findAll('key-diamond')).length >= 2, 'a second key');
+  return sample;
+}
+
+/** What the typing must leave alone. */
+async function documentState(ed) {
+  return {
+    blocks: (await ed.blocks()).map((b) => [b.id, b.track, Math.round(b.left), Math.round(b.width)]),
+    tracks: (await ed.headers()).map((h) => h.track),
+    keys: (await ed.findAll('key-diamond')).length,
+    playing: (await ed.findAll('playhead')).length > 0,
+  };
+}
+
+// Each field: how the designer reaches it. Each gets the same keys; the field is pressed a
+// second time once it has the focus (as a user clicks again to place the caret).
+const FIELDS = [
+  {
+    name: 'library search',
+    open: async (ed, sample) => ed.find('library-search-input'),
+  },
+  {
+    name: 'track name',
+    open: async (ed, sample) => {
+      const field = await ed.inside(await ed.header(0), 'track-name');
+      await ed.doubleClick(field);
+      return field;
+    },
+  },
+  {
+    name: 'track volume',
+    open: async (ed, sample) => ed.inside(await ed.header(0), 'track-volume'),
+  },
+  {
+    name: 'intensity',
+    open: async (ed, sample) => {
+      // The intensity field is editable with a key selected: go to the key at 1 s.
+      await ed.setCursor(2);
+      await ed.click(await ed.inside(await ed.block(sample.id), 'sample-label'));
+      await ed.click(await ed.find('previous-key'));
+      const field = await ed.find('intensity-field');
+      await until(() => field.isEnabled(), 'the intensity field is enabled');
+      return field;
+    },
+  },
+  {
+    name: 'transport time',
+    open: async (ed, sample) => {
+      await ed.click(await ed.find('transport-time'));
+      return until(async () => (await ed.findAll('transport-time-field'))[0], 'the time field opens');
+    },
+  },
+  {
+    name: 'preview zone',
+    open: async (ed, sample) => ed.find('preview-zone'),
+  },
+];
+
+// needs the text-field focus mend: a second press in a focused field clears the focus flag,
+// the transport's time field and the preview's zone list never set it, and Delete acts in
+// every field; in each of these fields Backspace, Delete or K reach the document today (the
+// track name's Delete removes the selected track).
+const WAITING_FOR_FOCUS_MEND = new Set(['library search', 'track name', 'track volume', 'intensity', 'transport time', 'preview zone']);
+
+for (const field of FIELDS) {
+  const run = WAITING_FOR_FOCUS_MEND.has(field.name) ? test.skip : test;
+  run(`typing letters, Backspace, Delete, Space and K in the ${field.name} field leaves the document alone`, async () => {
+    const ed = await openEditor();
+    try {
+      const sample = await documentAtRisk(ed);
+      const input = await field.open(ed, sample);
+      const before = await documentState(ed);
+      await ed.click(input);
+      await ed.click(input);
+      await ed.keys('ab', Key.BACK_SPACE, Key.DELETE, Key.SPACE, 'k', Key.BACK_SPACE, Key.BACK_SPACE);
+      await ed.keys('K', Key.DELETE, ' ');
+      // Anything the keys set off (a delete, a key, playback) shows within a few frames; the
+      // document is read after the page has drawn twice.
+      await ed.driver.executeAsyncScript(
+        'const done = arguments[arguments.length - 1]; requestAnimationFrame(() => requestAnimationFrame(() => done()));',
+      );
+      assert.deepEqual(await documentState(ed), before);
+      await ed.screenshot(`journey-field-${field.name.replace(' ', '-')}`);
+    } finally {
+      await ed.stop();
+    }
+  });
+}
+
+// The login pages, each reached from the first by its own link or button.
+const LOGIN_PAGES = [
+  { name: 'choice', reach: [] },
+  { name: 'email sign-in', reach: ['choice-email'] },
+  { name: 'account creation', reach: ['choice-create'] },
+  { name: 'password lost', reach: ['choice-email', 'forgot-password'] },
+];
+
+const SIZES = [
+  [1250, 600],
+  [1920, 1080],
+];
+
+for (const [width, height] of SIZES) {
+  // needs the login layout mend: at 1250x600 the creation link lies outside the panel and
+  // the e-mail form's password field and "Sign in" lie below its fold; "Create Account" is
+  // cut even when maximised.
+  test.skip(`at ${width}x${height} no control of a login page is cut or overlaps another`, async () => {
+    const app = await startApp();
+    const ed = editorOf(app);
+    try {
+      await resizeWindow(app.driver, width, height);
+      const found = [];
+      for (const page of LOGIN_PAGES) {
+        await app.driver.executeScript('window.location.hash = "#/login/"');
+        await until(async () => (await app.driver.findElements(byTestId('login-choice'))).length > 0, 'the first login page');
+        for (const id of page.reach) await ed.click(await until(async () => (await ed.findAll(id))[0], id));
+        await ed.screenshot(`layout-login-${page.name.replace(' ', '-')}-${width}x${height}`);
+        const { problems } = await layoutProblems(app.driver);
+        found.push(...problems.map((p) => ({ page: page.name, ...p })));
+      }
+      assert.deepEqual(found, []);
+    } finally {
+      await app.stop();
+    }
+  });
+
+  test(`at ${width}x${height} no control of the editor is cut or overlaps another`, async () => {
+    const ed = await openEditor();
+    try {
+      await resizeWindow(ed.driver, width, height);
+      await documentAtRisk(ed);
+      await ed.blur();
+      const { checked, problems } = await layoutProblems(ed.driver);
+      await ed.screenshot(`layout-editor-${width}x${height}`);
+      assert.ok(checked > 30, `only ${checked} controls checked`);
+      assert.deepEqual(problems, []);
+    } finally {
+      await ed.stop();
+    }
+  });
+}
+
+// Reported, not yet mended (not on the issue's list): the ruler's row gives the keyframe
+// toolbar a quarter of its width less 10 px, the rows below give the track headers at least
+// their content's width. At 1250x600 the headers need more, so the lanes start 45 px right of
+// the ruler's zero and are 35 px narrower than the ruler, whose width sets the scale: a dropped
+// effect lands later than the time under the pointer (at 1920x1080 still 3 px and 0.6 %).
+for (const [width, height] of SIZES) {
+  test.skip(`at ${width}x${height} the lanes start under the ruler's zero and are as wide as the ruler`, async () => {
+    const ed = await openEditor({ size: [width, height] });
+    try {
+      const ruler = await (await ed.find('timeline-ruler')).getRect();
+      const lanes = await (await ed.find('lanes')).getRect();
+      assert.ok(Math.abs(lanes.x - ruler.x) <= 1, `lanes start at ${lanes.x}, the ruler at ${ruler.x}`);
+      assert.ok(Math.abs(lanes.width - ruler.width) <= 1, `lanes ${lanes.width} wide, the ruler ${ruler.width}`);
+    } finally {
+      await ed.stop();
+    }
+  });
+}

@@ -78,15 +78,8 @@ const FIELDS = [
   },
 ];
 
-// needs the text-field focus mend: a second press in a focused field clears the focus flag,
-// the transport's time field and the preview's zone list never set it, and Delete acts in
-// every field; in each of these fields Backspace, Delete or K reach the document today (the
-// track name's Delete removes the selected track).
-const WAITING_FOR_FOCUS_MEND = new Set(['library search', 'track name', 'track volume', 'intensity', 'transport time', 'preview zone']);
-
 for (const field of FIELDS) {
-  const run = WAITING_FOR_FOCUS_MEND.has(field.name) ? test.skip : test;
-  run(`typing letters, Backspace, Delete, Space and K in the ${field.name} field leaves the document alone`, async () => {
+  test(`typing letters, Backspace, Delete, Space and K in the ${field.name} field leaves the document alone`, async () => {
     const ed = await openEditor();
     try {
       const sample = await documentAtRisk(ed);
@@ -123,10 +116,7 @@ const SIZES = [
 ];
 
 for (const [width, height] of SIZES) {
-  // needs the login layout mend: at 1250x600 the creation link lies outside the panel and
-  // the e-mail form's password field and "Sign in" lie below its fold; "Create Account" is
-  // cut even when maximised.
-  test.skip(`at ${width}x${height} no control of a login page is cut or overlaps another`, async () => {
+  test(`at ${width}x${height} no control of a login page is cut or overlaps another`, async () => {
     const app = await startApp();
     const ed = editorOf(app);
     try {

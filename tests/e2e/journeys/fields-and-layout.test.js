@@ -152,13 +152,11 @@ for (const [width, height] of SIZES) {
   });
 }
 
-// Reported, not yet mended (not on the issue's list): the ruler's row gives the keyframe
-// toolbar a quarter of its width less 10 px, the rows below give the track headers at least
-// their content's width. At 1250x600 the headers need more, so the lanes start 45 px right of
-// the ruler's zero and are 35 px narrower than the ruler, whose width sets the scale: a dropped
-// effect lands later than the time under the pointer (at 1920x1080 still 3 px and 0.6 %).
+// The ruler's width sets the scale of the lanes: were the ruler's zero not over the lanes' left
+// edge, or its width not theirs, a dropped effect would land away from the time under the
+// pointer (the track headers take more than a quarter of the row at 1250x600).
 for (const [width, height] of SIZES) {
-  test.skip(`at ${width}x${height} the lanes start under the ruler's zero and are as wide as the ruler`, async () => {
+  test(`at ${width}x${height} the lanes start under the ruler's zero and are as wide as the ruler`, async () => {
     const ed = await openEditor({ size: [width, height] });
     try {
       const ruler = await (await ed.find('timeline-ruler')).getRect();

@@ -40,6 +40,22 @@ async function mountTimeline() {
 
 const threeRows = () => [row(0), row(1), row(2), row(3, { shallow: true })];
 
+describe('the ruler over the lanes', () => {
+  it('gives the header row the body\'s columns as laid out, whatever the track headers need', async () => {
+    render(Timeline);
+    const header = screen.getByTestId('timeline-header');
+    expect(header.style.gridTemplateColumns).toBe('');
+    placeBox(screen.getByTestId('timeline-body'), { left: 60, top: TOP, width: 1285.5, height: 400 });
+    const lanes = screen.getByTestId('lanes');
+    for (const [left, width] of [[345, 1000.5], [405.25, 940.25]]) {
+      placeBox(lanes, { left, top: TOP, width, height: 400 });
+      resizeElement(lanes, { width, height: 400 });
+      await tick();
+      expect([header.style.gridTemplateColumns, header.style.width]).toEqual([`${left - 60}px ${width}px`, `${left - 60 + width}px`]);
+    }
+  });
+});
+
 describe('dropping library effects', () => {
   const effect = { name: 'Spark', duration: 1, loopable: false, signalIndex: 97 };
 

@@ -72,11 +72,10 @@ const FIELDS = [
       return until(async () => (await ed.findAll('transport-time-field'))[0], 'the time field opens');
     },
   },
-  {
-    name: 'preview zone',
-    open: async (ed, sample) => ed.find('preview-zone'),
-  },
 ];
+// The preview's zone list is left out: a drop-down takes no typed text, so like a button it
+// leaves the editor's keys acting (Delete, K and Space work on after a zone is picked).
+
 
 for (const field of FIELDS) {
   test(`typing letters, Backspace, Delete, Space and K in the ${field.name} field leaves the document alone`, async () => {

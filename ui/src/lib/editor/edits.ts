@@ -85,7 +85,7 @@ export function addKeyAction(selection: Selection | undefined, samples: readonly
   return addSampleKey({ sampleId: q.id, timestamp: (cursor - q.origin) * q.speed, id: newId() });
 }
 
-/** What Delete removes: the selection, keeping a sample's last key and the document's last track. */
+/** What Delete removes: the selection, keeping a sample's last key, and a track only as the track menu does (more than one row). */
 export function deleteAction(
   selection: Selection | undefined,
   samples: readonly TimelineSample[],

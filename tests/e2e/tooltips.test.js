@@ -1,7 +1,7 @@
 // The tooltips of the window buttons and of the keyframe toolbar, under the real pointer of the
 // display (WebDriver's pointer is the page's own, and the system draws a tooltip where the
 // display's pointer is): each shows over its button and is gone once the pointer has left the
-// window, also after a press of the button.
+// window, also after a press of the button, and once the window maximised under a resting pointer.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -16,7 +16,7 @@ const run = (command, args) => execFileSync(command, args, { encoding: 'utf8' })
 async function until(check, ms = 10000) {
   const end = Date.now() + ms;
   while (Date.now() < end) {
-    if (check()) return true;
+    if (await check()) return true;
     await sleep(50);
   }
   return false;
@@ -84,6 +84,18 @@ test('the window and keyframe buttons show their tooltips under the pointer and 
         await sleep(1500);
         assert.deepEqual(popups(), [], `${selector}: a tooltip came back with the pointer outside`);
       }
+      // The window maximised while the pointer rests on its button (as from the keyboard): the
+      // button moves away, and its tooltip goes.
+      const { x, y } = await onScreen(driver, '#maximize');
+      pointerTo(x - 2, y);
+      pointerTo(x, y);
+      assert.ok(await until(() => popups().length === 1), 'no tooltip over the maximize button');
+      await app.invoke('plugin:window|maximize');
+      assert.ok(await until(async () => (await driver.executeScript('return window.innerWidth')) === 1920));
+      assert.ok(await until(() => popups().length === 0), 'the maximize tooltip stays after the window maximised');
+      await sleep(1500);
+      assert.deepEqual(popups(), [], 'a tooltip came back over the maximised window');
+      await app.invoke('plugin:window|unmaximize');
     } finally {
       await app.stop();
     }

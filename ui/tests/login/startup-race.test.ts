@@ -55,3 +55,25 @@ describe('the login forms during the start-up steps', () => {
     expect(email.value).toBe('second@example.com');
   });
 });
+
+describe('the choice of ways in during the start-up steps', () => {
+  it('stays busy from the first frame until the silent sign-in ends, so its buttons never show and vanish', async () => {
+    const kept = deferred<void>();
+    const token = deferred<null>();
+    const ready = fakeAuth.authStateReady;
+    fakeAuth.authStateReady = () => kept.promise;
+    onTestFinished(() => {
+      fakeAuth.authStateReady = ready;
+    });
+    installFakeBridge({ can_use_usb: () => true, [GET_TOKEN]: () => token.promise });
+    render(App);
+    await flush();
+    expect(screen.queryByText('Sign in with Email')).toBeNull();
+    kept.resolve();
+    await flush();
+    expect(screen.queryByText('Sign in with Email')).toBeNull();
+    token.resolve(null);
+    await flush();
+    expect(screen.getByText('Sign in with Email')).toBeTruthy();
+  });
+});

@@ -15,8 +15,12 @@ build: deps
 	@cmake --preset $(PRESET) >/dev/null
 	@cmake --build --preset $(PRESET)
 
+# A build that signs in against the local sign-in service runs the program
+# with it up (scripts/local-auth), which refuses clearly when it cannot start.
 run: build
-	$(BUILD)/src/quelvari-studio $(ARGS)
+	@set -a; . ./$(BUILD)/local-auth.env; set +a; \
+	if [ -n "$$QS_AUTH_EMULATOR" ]; then exec scripts/local-auth $(BUILD)/src/quelvari-studio $(ARGS); \
+	else exec $(BUILD)/src/quelvari-studio $(ARGS); fi
 
 test: build
 	@$(MAKE) --no-print-directory test-cpp test-tsan test-ui test-e2e

@@ -23,8 +23,6 @@ set(QS_OAUTH_CLIENT_ID "000000000000-00000000000000000000000000000000.apps.googl
 set(QS_OAUTH_CLIENT_SECRET "" CACHE STRING "OAuth desktop client secret")
 set(QS_OAUTH_SCOPE "https://www.googleapis.com/auth/userinfo.email" CACHE STRING "OAuth sign-in scope")
 
-set(QS_GENERATED_DIR "${CMAKE_BINARY_DIR}/generated")
-configure_file("${CMAKE_SOURCE_DIR}/cmake/settings.hpp.in" "${QS_GENERATED_DIR}/qs/settings.hpp" @ONLY)
 
 # Interface settings, handed to the interface build (ui/build-settings.ts);
 # empty takes the placeholder there, which reaches no real service.
@@ -35,3 +33,44 @@ foreach(name ${QS_UI_SETTINGS})
   set(${name} "" CACHE STRING "Interface setting ${name}")
   list(APPEND QS_UI_ENV "${name}=${${name}}")
 endforeach()
+
+# The local sign-in service: the hosted authentication service's own emulator,
+# started by scripts/local-auth. A build that names no hosted project signs in
+# against it; its origin is the only one the page's policy adds for it.
+set(QS_AUTH_EMULATOR "auto" CACHE STRING
+    "Origin of the local sign-in service, http://127.0.0.1:PORT; auto: http://127.0.0.1:9099 when QS_AUTH_PROJECT_ID is empty, none otherwise; empty: none")
+set(QS_AUTH_EMULATOR_PROJECT "demo-quelvari-studio")
+if(QS_AUTH_EMULATOR STREQUAL "auto")
+  if(QS_AUTH_PROJECT_ID STREQUAL "")
+    set(QS_AUTH_EMULATOR_ORIGIN "http://127.0.0.1:9099")
+  else()
+    set(QS_AUTH_EMULATOR_ORIGIN "")
+  endif()
+else()
+  set(QS_AUTH_EMULATOR_ORIGIN "${QS_AUTH_EMULATOR}")
+endif()
+if(NOT QS_AUTH_EMULATOR_ORIGIN STREQUAL ""
+   AND NOT QS_AUTH_EMULATOR_ORIGIN MATCHES "^http://127\\.0\\.0\\.1:[1-9][0-9]*$")
+  message(FATAL_ERROR "QS_AUTH_EMULATOR must be http://127.0.0.1:PORT, such as http://127.0.0.1:9099, "
+                      "or empty; it is \"${QS_AUTH_EMULATOR}\"")
+endif()
+set(QS_CSP_CONNECT_ALL "${QS_CSP_CONNECT_SOURCES}")
+if(NOT QS_AUTH_EMULATOR_ORIGIN STREQUAL "")
+  string(APPEND QS_CSP_CONNECT_ALL " ${QS_AUTH_EMULATOR_ORIGIN}")
+  # The emulator needs no credentials only for a "demo-" project.
+  if(QS_AUTH_PROJECT_ID STREQUAL "")
+    list(TRANSFORM QS_UI_ENV REPLACE "^QS_AUTH_PROJECT_ID=.*" "QS_AUTH_PROJECT_ID=${QS_AUTH_EMULATOR_PROJECT}")
+  endif()
+endif()
+list(APPEND QS_UI_ENV "QS_AUTH_EMULATOR=${QS_AUTH_EMULATOR_ORIGIN}")
+
+set(QS_GENERATED_DIR "${CMAKE_BINARY_DIR}/generated")
+configure_file("${CMAKE_SOURCE_DIR}/cmake/settings.hpp.in" "${QS_GENERATED_DIR}/qs/settings.hpp" @ONLY)
+# The interface settings as one file, so that a changed setting rebuilds the
+# interface; and the settings of scripts/local-auth, read by `make run` and
+# scripts/run-e2e (QS_AUTH_EMULATOR empty: the build does not use it).
+string(REPLACE ";" "\n" QS_UI_ENV_TEXT "${QS_UI_ENV}")
+file(CONFIGURE OUTPUT "${QS_GENERATED_DIR}/ui-settings.env" CONTENT "${QS_UI_ENV_TEXT}\n" @ONLY)
+file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/local-auth.env"
+     CONTENT "QS_AUTH_EMULATOR=${QS_AUTH_EMULATOR_ORIGIN}\nQS_AUTH_EMULATOR_PROJECT=${QS_AUTH_EMULATOR_PROJECT}\nQS_IDENTIFIER=${QS_IDENTIFIER}\n"
+     @ONLY)

@@ -16,6 +16,8 @@ export const placeholders = {
   QS_AUTH_APP_ID: '1:000000000000:web:0000000000000000000000',
   /** The maker's account service, where the account and password e-mails lead. */
   QS_ACCOUNT_SERVICE: 'https://account.quelvari-studio.invalid',
+  /** The local sign-in service's origin (http://127.0.0.1:PORT); empty: the hosted one. */
+  QS_AUTH_EMULATOR: '',
 } as const;
 
 export type SettingName = keyof typeof placeholders;

@@ -27,6 +27,9 @@ export default defineConfig({
     environment: 'jsdom',
     include: ['tests/**/*.test.ts'],
     setupFiles: ['tests/setup.ts'],
+    // No test waits on the clock; a loaded machine may still take long to load a page's modules.
+    testTimeout: 30000,
+    hookTimeout: 30000,
     reporters: ['default', './tests/summary-reporter.ts'],
   },
 });

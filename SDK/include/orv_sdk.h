@@ -121,7 +121,9 @@ ORV_API int32_t orv_pauseAll(int32_t sdkInstance);
  * (a stop-all waits), or ORV_ERROR_NO_INSTANCE. */
 ORV_API int32_t orv_resumeAll(int32_t sdkInstance);
 
-/* Queues the stop of every effect. Returns 0 or ORV_ERROR_NO_INSTANCE. */
+/* Queues the stop of every effect played before the call; an effect played
+ * after it is not stopped by it and stays controllable. Returns 0 or
+ * ORV_ERROR_NO_INSTANCE. */
 ORV_API int32_t orv_stopAll(int32_t sdkInstance);
 
 /* Sets the intensity boost, clamped to 0..100, added to every actuator byte

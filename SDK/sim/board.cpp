@@ -2,6 +2,7 @@
 #include "board.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace orv::sim {
 
@@ -9,40 +10,131 @@ Board::Board(std::uint32_t serialNumber, std::string version, std::uint32_t type
     : serial_(serialNumber), version_(std::move(version)), typeCode_(typeCode) {}
 
 bool Board::receive(const std::uint8_t* data, std::size_t length, std::uint64_t generation) {
-  ReceivedFrame arrived{Clock::now(), Bytes(data, data + length)};
-  std::function<void(const ReceivedFrame&)> observer;
+  const auto now = Clock::now();
+  std::vector<ReceivedFrame> arrivals;
   {
     std::lock_guard lock(mutex_);
     if (!alive(generation)) return false;
-    received_.push_back(arrived);
-    observer = observer_;
-    advanceSlots(arrived.arrival);
-    answer(data, length, arrived.arrival);
+    ++framesMoved_;
+    Bytes bytes(data, data + length);
+    releaseInbox(now, arrivals);
+    const auto fault = frameFaultFor(FrameFault::Direction::ToBoard);
+    if (fault == FrameFault::Kind::Drop) return true;  // lost on the way
+    if (fault == FrameFault::Kind::Corrupt && !bytes.empty()) bytes.back() ^= 0x5A;
+    if (fault == FrameFault::Kind::Delay) inHeldUntil_ = now + frameFault_->delay;
+    if (now < inHeldUntil_ || !inbox_.empty())
+      inbox_.push_back(std::move(bytes));
+    else
+      arrive(std::move(bytes), now, arrivals);
   }
   changed_.notify_all();
-  if (observer) observer(arrived);
+  notifyArrivals(arrivals);
   return true;
 }
 
+void Board::arrive(Bytes bytes, Clock::time_point now, std::vector<ReceivedFrame>& arrivals) {
+  received_.push_back(ReceivedFrame{now, bytes});
+  advanceSlots(now);
+  answer(bytes.data(), bytes.size(), now);
+  arrivals.push_back(ReceivedFrame{now, std::move(bytes)});
+}
+
+void Board::releaseInbox(Clock::time_point now, std::vector<ReceivedFrame>& arrivals) {
+  if (now < inHeldUntil_) return;
+  while (!inbox_.empty()) {
+    Bytes bytes = std::move(inbox_.front());
+    inbox_.pop_front();
+    arrive(std::move(bytes), now, arrivals);
+  }
+}
+
+void Board::notifyArrivals(const std::vector<ReceivedFrame>& arrivals) {
+  if (arrivals.empty()) return;
+  std::function<void(const ReceivedFrame&)> observer;
+  {
+    std::lock_guard lock(mutex_);
+    observer = observer_;
+  }
+  if (observer)
+    for (const ReceivedFrame& f : arrivals) observer(f);
+}
+
 Board::Take Board::takeFrame(std::chrono::milliseconds timeout, std::uint64_t generation, Bytes& frame) {
-  std::unique_lock lock(mutex_);
-  const auto start = Clock::now();
-  const auto deadline = timeout.count() < 0 ? Clock::time_point::max() : start + timeout;
+  std::vector<ReceivedFrame> arrivals;
+  Take taken;
+  {
+    std::unique_lock lock(mutex_);
+    const auto deadline = timeout.count() < 0 ? Clock::time_point::max() : Clock::now() + timeout;
+    taken = takeLocked(deadline, generation, frame, lock, arrivals);
+  }
+  if (!arrivals.empty()) changed_.notify_all();
+  notifyArrivals(arrivals);
+  return taken;
+}
+
+Board::Take Board::takeLocked(Clock::time_point deadline, std::uint64_t generation, Bytes& frame,
+                              std::unique_lock<std::mutex>& lock, std::vector<ReceivedFrame>& arrivals) {
   for (;;) {
     if (!alive(generation)) return Take::Gone;
     const auto now = Clock::now();
+    releaseInbox(now, arrivals);
     advanceSlots(now);
-    if (!outbox_.empty() && outbox_.front().due <= now) {
-      frame = std::move(outbox_.front().bytes);
+    if (!outbox_.empty() && outbox_.front().due <= now && now >= outHeldUntil_) {
+      Outgoing& next = outbox_.front();
+      std::optional<FrameFault::Kind> fault;
+      if (!next.counted) {
+        ++framesMoved_;
+        next.counted = true;
+        fault = frameFaultFor(FrameFault::Direction::FromBoard);
+      }
+      if (fault == FrameFault::Kind::Delay) {
+        outHeldUntil_ = now + frameFault_->delay;
+        continue;
+      }
+      Bytes bytes = std::move(next.bytes);
       outbox_.pop_front();
+      if (fault == FrameFault::Kind::Drop) continue;  // lost on the way
+      if (fault == FrameFault::Kind::Corrupt && !bytes.empty()) bytes.back() ^= 0x5A;
+      frame = std::move(bytes);
       return Take::Frame;
     }
     if (now >= deadline) return Take::Timeout;
     auto wake = deadline;
-    if (!outbox_.empty()) wake = std::min(wake, outbox_.front().due);
+    if (!outbox_.empty()) wake = std::min(wake, std::max(outbox_.front().due, outHeldUntil_));
+    if (!inbox_.empty()) wake = std::min(wake, inHeldUntil_);
     if (auto end = nextSlotEnd()) wake = std::min(wake, *end);
     changed_.wait_until(lock, wake);
   }
+}
+
+std::optional<FrameFault::Kind> Board::frameFaultFor(FrameFault::Direction direction) {
+  if (!frameFault_ || frameFaultHit_ || frameFault_->direction != direction) return std::nullopt;
+  if (++frameFaultCount_ != frameFault_->nth) return std::nullopt;
+  frameFaultHit_ = true;
+  return frameFault_->kind;
+}
+
+void Board::armFrameFault(const FrameFault& fault) {
+  std::lock_guard lock(mutex_);
+  frameFault_ = fault;
+  frameFaultCount_ = 0;
+  frameFaultHit_ = false;
+}
+
+bool Board::frameFaultHit() const {
+  std::lock_guard lock(mutex_);
+  return frameFaultHit_;
+}
+
+bool Board::disarmFrameFault() {
+  std::lock_guard lock(mutex_);
+  frameFault_.reset();
+  return std::exchange(frameFaultHit_, false);
+}
+
+std::size_t Board::framesMoved() const {
+  std::lock_guard lock(mutex_);
+  return framesMoved_;
 }
 
 void Board::enqueue(Bytes frame, Clock::time_point due) {
@@ -108,6 +200,8 @@ void Board::unplug() {
     if (plugged_) ++generation_;
     plugged_ = false;
     outbox_.clear();
+    inbox_.clear();
+    inHeldUntil_ = outHeldUntil_ = Clock::time_point{};
     resetSlots();
   }
   changed_.notify_all();

@@ -44,6 +44,19 @@ struct Fault {
   std::uint8_t errorByte = 0xFC;
 };
 
+// One fault on the Nth frame of one direction, counted from when it is
+// armed: the frame is lost, arrives with its last byte changed (a bad CRC),
+// or arrives `delay` late together with the frames behind it (the link
+// stalls; frames keep their order).
+struct FrameFault {
+  enum class Direction { ToBoard, FromBoard };
+  enum class Kind { Drop, Corrupt, Delay };
+  Direction direction = Direction::ToBoard;
+  Kind kind = Kind::Drop;
+  std::size_t nth = 1;
+  std::chrono::milliseconds delay{0};
+};
+
 class Board {
  public:
   static constexpr int kSlots = 20;
@@ -81,6 +94,15 @@ class Board {
   // Sends an arbitrary frame now (tests of the host's decoding).
   void pushFrame(Bytes frame);
 
+  // Replaces any armed frame fault and starts counting frames for it.
+  void armFrameFault(const FrameFault& fault);
+  // Whether the armed frame fault has hit its frame.
+  bool frameFaultHit() const;
+  // Disarms the frame fault: whether it hit its frame.
+  bool disarmFrameFault();
+  // Frames that moved either way since the board was made (dropped ones too).
+  std::size_t framesMoved() const;
+
   void unplug();
   void plugIn();  // a fresh power-up: slots free, nothing queued
   bool plugged() const;
@@ -105,6 +127,7 @@ class Board {
   struct Outgoing {
     Clock::time_point due;
     Bytes bytes;
+    bool counted = false;  // already seen by the frame fault (held by a stall)
   };
 
   // Everything below runs with mutex_ held.
@@ -114,6 +137,13 @@ class Board {
   int playSample(const std::uint8_t* frame, Clock::time_point now);
   void stopSlot(std::uint8_t slot, float fadeSeconds, Clock::time_point now);
   std::optional<Fault> takeFault(std::uint8_t command);
+  // Counts one frame of `direction`: the armed fault's kind when it is the one.
+  std::optional<FrameFault::Kind> frameFaultFor(FrameFault::Direction direction);
+  void arrive(Bytes bytes, Clock::time_point now, std::vector<ReceivedFrame>& arrivals);
+  void releaseInbox(Clock::time_point now, std::vector<ReceivedFrame>& arrivals);
+  Take takeLocked(Clock::time_point deadline, std::uint64_t generation, Bytes& frame,
+                  std::unique_lock<std::mutex>& lock, std::vector<ReceivedFrame>& arrivals);
+  void notifyArrivals(const std::vector<ReceivedFrame>& arrivals);
   void enqueue(Bytes frame, Clock::time_point due);
   void advanceSlots(Clock::time_point now);
   std::optional<Clock::time_point> nextSlotEnd() const;
@@ -140,6 +170,13 @@ class Board {
   Clock::time_point pausedAt_{};
   std::deque<Outgoing> outbox_;  // sorted by due time
   std::vector<ReceivedFrame> received_;
+  std::optional<FrameFault> frameFault_;
+  std::size_t frameFaultCount_ = 0;  // frames of its direction since it was armed
+  bool frameFaultHit_ = false;
+  std::size_t framesMoved_ = 0;
+  Clock::time_point inHeldUntil_{};   // host frames wait in inbox_ until then
+  Clock::time_point outHeldUntil_{};  // no frame leaves the outbox before then
+  std::deque<Bytes> inbox_;
   std::function<void(const ReceivedFrame&)> observer_;
 };
 

@@ -47,6 +47,7 @@ void Board::answer(const std::uint8_t* frame, std::size_t length, Clock::time_po
     ++generation_;
     plugged_ = false;
     outbox_.clear();
+    inbox_.clear();
     resetSlots();
     return;
   }

@@ -1,5 +1,6 @@
 #include "authentication/auth_server.hpp"
 
+#include "authentication/login_http.hpp"
 #include "authentication/login_routes.hpp"
 #include "authentication/pkce.hpp"
 #include "authentication/states.hpp"
@@ -50,7 +51,7 @@ void shutdown_signal(App& app, StopReceiver& receiver, httplib::Server& server, 
 }
 
 void run_login_server(std::stop_token shutdown, const LoginRoute& route, StopReceiver& receiver) {
-  httplib::Server server;
+  LoginHttpServer server;
   serve_login_routes(server, route);
   // httplib's default shares the port (SO_REUSEPORT) with any socket of the
   // same user; the redirect's code must reach this server alone.
@@ -58,7 +59,7 @@ void run_login_server(std::stop_token shutdown, const LoginRoute& route, StopRec
     int yes = 1;
     ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   });
-  bool failed = !server.bind_to_port("127.0.0.1", route.port);
+  bool failed = !server.bind_with_backlog("127.0.0.1", route.port);
   if (!failed) {
     std::atomic<bool> ended{false};
     std::stop_source ended_by_itself;
@@ -78,7 +79,7 @@ void run_login_server(std::stop_token shutdown, const LoginRoute& route, StopRec
 
 }  // namespace
 
-std::string redirect_address(Port port) { return "http://localhost:" + std::to_string(port) + "/login"; }
+std::string redirect_address(Port port) { return "http://127.0.0.1:" + std::to_string(port) + "/login"; }
 
 std::optional<LoginServer> start_login_server(App& app) {
   auto port = pick_free_port();

@@ -21,7 +21,8 @@ struct LoginServer {
   std::string code_challenge;  // the PKCE challenge of this sign-in
 };
 
-// "http://localhost:PORT/login"
+// "http://127.0.0.1:PORT/login": the loopback address itself, not a name
+// that may resolve to ::1 first, where another user could listen.
 std::string redirect_address(Port port);
 
 // Picks a free port and starts the server on it, without waiting for it to

@@ -2,6 +2,7 @@
 
 #include "authentication/auth_error.hpp"
 #include "authentication/auth_settings.hpp"
+#include "authentication/kept_session.hpp"
 #include "authentication/kept_token.hpp"
 #include "authentication/states.hpp"
 #include "authentication/token_endpoint.hpp"
@@ -26,7 +27,21 @@ Answer get_token_command(Call& call) { return ok(kept_token(call.app())); }
 
 Answer sign_out_command(Call& call) {
   forget_token(call.app());
+  forget_session(call.app());
   return ok();
+}
+
+Answer get_session_command(Call& call) {
+  const auto key = call.arg<std::string>("key");
+  return ok(session_record(call.app(), key));
+}
+
+// Answers whether the record is kept for the next run; the hosted client
+// goes on either way, with its session in memory.
+Answer set_session_command(Call& call) {
+  const auto key = call.arg<std::string>("key");
+  const auto value = call.arg<Json>("value");
+  return ok(keep_session_record(call.app(), key, value));
 }
 
 Answer close_server_command(Call& call) {

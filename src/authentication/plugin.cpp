@@ -3,6 +3,7 @@
 #include "authentication/auth_settings.hpp"
 #include "authentication/commands.hpp"
 #include "authentication/google_auth.hpp"
+#include "authentication/kept_session.hpp"
 #include "authentication/states.hpp"
 #include "authentication/token_store.hpp"
 #include "shell/app.hpp"
@@ -17,6 +18,7 @@ Result<void> setup(App& app) {
   app.manage_new<LoginServerState>();
   if (!app.try_state<AuthSettings>()) app.manage_new<AuthSettings>(AuthSettings::from_build());
   if (!app.try_state<TokenStore>()) app.manage<TokenStore>(make_keyring_store());
+  if (!app.try_state<SessionState>()) app.manage_new<SessionState>(make_keyring_store("session"));
   return {};
 }
 
@@ -32,6 +34,8 @@ Plugin authentication_plugin() {
               {"google_auth", Mode::Async, google_auth_command},
               {"close_server", Mode::Async, close_server_command},
               {"refresh_token", Mode::Async, refresh_token_command},
+              {"get_session", Mode::Async, get_session_command},
+              {"set_session", Mode::Async, set_session_command},
           },
       .setup = setup,
       .on_window_event = on_login_window_event,

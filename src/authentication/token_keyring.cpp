@@ -21,8 +21,6 @@ const SecretSchema* token_schema() {
   return &schema;
 }
 
-constexpr const char* account = "google";
-
 // A session bus is there when its address is given or the user's runtime
 // folder holds its socket; otherwise GLib would try to start one itself.
 bool session_bus_known() {
@@ -36,10 +34,12 @@ bool session_bus_known() {
 
 class KeyringStore : public TokenStore {
  public:
+  explicit KeyringStore(std::string account) : account_(std::move(account)) {}
+
   std::optional<std::string> load() override {
     if (!session_bus_known()) return std::nullopt;
     GError* error = nullptr;
-    gchar* secret = secret_password_lookup_sync(token_schema(), nullptr, &error, "account", account, nullptr);
+    gchar* secret = secret_password_lookup_sync(token_schema(), nullptr, &error, "account", account_.c_str(), nullptr);
     if (error != nullptr) g_error_free(error);
     if (secret == nullptr) return std::nullopt;
     std::string text(secret);
@@ -50,10 +50,10 @@ class KeyringStore : public TokenStore {
   bool save(std::string_view text) override {
     if (!session_bus_known()) return false;
     const std::string secret(text);
-    const std::string label = std::string(settings::product_name) + " sign-in";
+    const std::string label = std::string(settings::product_name) + (account_ == "google" ? " sign-in" : " " + account_);
     GError* error = nullptr;
     const gboolean stored = secret_password_store_sync(token_schema(), SECRET_COLLECTION_DEFAULT, label.c_str(),
-                                                       secret.c_str(), nullptr, &error, "account", account, nullptr);
+                                                       secret.c_str(), nullptr, &error, "account", account_.c_str(), nullptr);
     if (error != nullptr) g_error_free(error);
     return stored != FALSE;
   }
@@ -61,13 +61,18 @@ class KeyringStore : public TokenStore {
   void erase() override {
     if (!session_bus_known()) return;
     GError* error = nullptr;
-    secret_password_clear_sync(token_schema(), nullptr, &error, "account", account, nullptr);
+    secret_password_clear_sync(token_schema(), nullptr, &error, "account", account_.c_str(), nullptr);
     if (error != nullptr) g_error_free(error);
   }
+
+ private:
+  std::string account_;
 };
 
 }  // namespace
 
-std::shared_ptr<TokenStore> make_keyring_store() { return std::make_shared<KeyringStore>(); }
+std::shared_ptr<TokenStore> make_keyring_store(std::string account) {
+  return std::make_shared<KeyringStore>(std::move(account));
+}
 
 }  // namespace qs

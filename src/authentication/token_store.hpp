@@ -22,8 +22,10 @@ class TokenStore {
   virtual void erase() = 0;
 };
 
-// The Secret Service of the session bus (GNOME Keyring, KWallet). Without a
-// session bus it is never asked, so no bus is started on the user's behalf.
-std::shared_ptr<TokenStore> make_keyring_store();
+// The Secret Service of the session bus (GNOME Keyring, KWallet), one item
+// per `account` ("google": the Google sign-in token; "session": the hosted
+// client's session). Without a session bus it is never asked, so no bus is
+// started on the user's behalf.
+std::shared_ptr<TokenStore> make_keyring_store(std::string account = "google");
 
 }  // namespace qs

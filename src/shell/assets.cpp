@@ -99,6 +99,8 @@ std::string content_security_policy() {
   csp += settings::csp_font_origin;
   csp += "; style-src 'self' ";
   csp += settings::csp_style_origin;
+  // The page embeds no frame, sets no base address and posts no form.
+  csp += "; frame-src 'none'; base-uri 'none'; form-action 'none'";
   return csp;
 }
 

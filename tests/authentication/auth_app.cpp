@@ -1,6 +1,7 @@
 #include "auth_app.hpp"
 
 #include "application/assemble.hpp"
+#include "authentication/kept_session.hpp"
 #include "authentication/plugin.hpp"
 
 #include <chrono>
@@ -25,6 +26,7 @@ AuthApp::AuthApp(bool assembled)
   else app.add_plugin(authentication_plugin());
   app.manage_new<AuthSettings>(settings_for(provider));
   app.manage<TokenStore>(store);
+  app.manage_new<SessionState>(session_store);
   host.set_window_event_sink([this](WindowEvent& event) { app.window_event(event); });
   std::promise<void> launched;
   host.dispatch([&] {

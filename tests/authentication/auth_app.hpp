@@ -1,5 +1,6 @@
 // An application with the authentication plugin, a headless shell running on
-// its own window thread, a fake provider and a token store in memory.
+// its own window thread, a fake provider, and a token store and a session
+// store in memory.
 #pragma once
 
 #include "authentication/auth_settings.hpp"
@@ -49,6 +50,8 @@ class AuthApp {
   HeadlessHost host;
   FakeProvider provider;
   std::shared_ptr<MemoryStore> store = std::make_shared<MemoryStore>();
+  // The hosted client's session records, in place of their keyring item.
+  std::shared_ptr<TokenStore> session_store = std::make_shared<MemoryStore>();
 
  private:
   void record(const std::string& kind, const std::string& name, const Json& value);

@@ -10,6 +10,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <netdb.h>
 #include <unistd.h>
 
 #include <thread>
@@ -103,7 +104,7 @@ TEST_F(LoginServerTest, TradesTheRedirectedCodeAndKeepsTheToken) {
   EXPECT_EQ(seen[0].names, (std::vector<std::string>{"client_id", "client_secret", "code", "redirect_uri",
                                                      "grant_type", "code_verifier"}));
   EXPECT_EQ(seen[0].params.find("redirect_uri")->second,
-            "http://localhost:" + std::to_string(server->port) + "/login");
+            "http://127.0.0.1:" + std::to_string(server->port) + "/login");
   EXPECT_EQ(seen[0].params.find("grant_type")->second, "authorization_code");
 }
 
@@ -156,6 +157,105 @@ TEST_F(LoginServerTest, KeepsTheEarlierTokenWhenAnExchangeFails) {
     EXPECT_EQ(page.body, "") << failure.body;
   }
   EXPECT_EQ(stored(), first);
+}
+
+// A listener another local user could hold on the IPv6 loopback at the same port.
+struct V6Squatter {
+  explicit V6Squatter(int port) {
+    fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    int yes = 1;
+    ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &yes, sizeof yes);
+    sockaddr_in6 a{};
+    a.sin6_family = AF_INET6;
+    a.sin6_addr = in6addr_loopback;
+    a.sin6_port = htons(static_cast<std::uint16_t>(port));
+    bound = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd, 8) == 0;
+  }
+  ~V6Squatter() { ::close(fd); }
+  bool saw_a_connection() const { return ::accept(fd, nullptr, nullptr) >= 0; }
+  int fd = -1;
+  bool bound = false;
+};
+
+TEST_F(LoginServerTest, RedirectsToTheLoopbackAddressSoASocketOnV6NeverSeesIt) {
+  start();
+  V6Squatter squatter(server->port);
+  if (!squatter.bound) GTEST_SKIP() << "no IPv6 loopback here";
+  auto page = browse(authorization_page(server->state));
+  EXPECT_EQ(page.status, 200);
+  EXPECT_EQ(page.url.rfind("http://127.0.0.1:" + std::to_string(server->port) + "/login?", 0), 0u) << page.url;
+  EXPECT_FALSE(squatter.saw_a_connection());
+  // An address literal leaves a resolver nothing to choose.
+  addrinfo* found = nullptr;
+  addrinfo hints{};
+  hints.ai_socktype = SOCK_STREAM;
+  ASSERT_EQ(::getaddrinfo("127.0.0.1", nullptr, &hints, &found), 0);
+  for (auto* a = found; a; a = a->ai_next) EXPECT_EQ(a->ai_family, AF_INET);
+  ::freeaddrinfo(found);
+}
+
+TEST_F(LoginServerTest, SpendsTheStateOnTheFirstSuccess) {
+  start();
+  ASSERT_EQ(browse(authorization_page(server->state)).status, 200);
+  const auto first = stored();
+  // The provider hands out a second code for the same state: a replay.
+  auto replay = browse(authorization_page(server->state));
+  EXPECT_EQ(replay.status, 404);
+  EXPECT_EQ(replay.body, "");
+  EXPECT_EQ(stored(), first);
+  EXPECT_EQ(auth.provider.token_requests().size(), 1u);
+}
+
+TEST_F(LoginServerTest, KeepsTheStateUsableAfterAFailedExchange) {
+  start();
+  auth.provider.script_token_answer({400, R"({"error":"invalid_grant"})"});
+  EXPECT_EQ(browse(authorization_page(server->state)).status, 404);
+  EXPECT_EQ(browse(authorization_page(server->state)).status, 200);
+  EXPECT_TRUE(stored());
+}
+
+TEST_F(LoginServerTest, RefusesARequestForAnotherHost) {
+  start();
+  const std::string target = "/login?code=4/fake-code-1&state=" + server->state;
+  const std::string port = std::to_string(server->port);
+  for (const std::string& host : std::vector<std::string>{"localhost:" + port, "evil.example:" + port, "127.0.0.1", "127.0.0.1:1"}) {
+    auto res = client().Get(target, {{"Host", host}});
+    ASSERT_TRUE(res) << host;
+    EXPECT_EQ(res->status, 500) << host;
+    EXPECT_EQ(res->body, "Something went wrong") << host;
+  }
+  EXPECT_TRUE(auth.provider.token_requests().empty());
+  EXPECT_FALSE(stored());
+}
+
+// Opens a TCP connection to the server that never sends a byte.
+int idle_connection(int port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<std::uint16_t>(port));
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+TEST_F(LoginServerTest, ServesTheRedirectWhileAFloodOfIdleConnectionsIsOpen) {
+  start();
+  std::vector<int> flood;
+  for (int i = 0; i < 300; ++i) {
+    int fd = idle_connection(server->port);
+    if (fd >= 0) flood.push_back(fd);
+  }
+  EXPECT_GE(flood.size(), 100u);
+  // The idle connections stay open: the redirect must not wait until their
+  // read deadlines pass, one thread-full after another.
+  auto page = browse(authorization_page(server->state));
+  EXPECT_EQ(page.status, 200);
+  EXPECT_TRUE(stored());
+  for (int fd : flood) ::close(fd);
 }
 
 TEST_F(LoginServerTest, AnswersEveryOtherRequestWithSomethingWentWrong) {

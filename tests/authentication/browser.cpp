@@ -40,7 +40,7 @@ bool wait_listening(int port) {
 namespace qs::test {
 
 bool wait_redirect_listening(const std::string& authorization_url) {
-  static const std::regex port(R"(redirect_uri=http%3A%2F%2Flocalhost%3A(\d+)%2Flogin)");
+  static const std::regex port(R"(redirect_uri=http%3A%2F%2F127.0.0.1%3A(\d+)%2Flogin)");
   std::smatch m;
   if (!std::regex_search(authorization_url, m, port)) return false;
   return wait_listening(std::stoi(m[1].str()));

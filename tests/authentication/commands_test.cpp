@@ -1,7 +1,9 @@
 // refresh_token against the fake provider, get_token and sign_out over the
-// token store, and close_server over the stop channel.
+// token store, the session commands over the session store, and close_server
+// over the stop channel.
 #include "auth_app.hpp"
 #include "authentication/auth_settings.hpp"
+#include "authentication/kept_session.hpp"
 #include "authentication/kept_token.hpp"
 #include "authentication/states.hpp"
 #include "authentication/token_store.hpp"
@@ -190,6 +192,78 @@ TEST(TokenCommands, CloseServerSendsOneStopMessageWithoutEmptyingTheState) {
   auto closed = auth.invoke("plugin:authentication|close_server");
   EXPECT_FALSE(closed.ok);
   EXPECT_EQ(closed.value, "Internal");
+}
+
+const std::string get_session = "plugin:authentication|get_session";
+const std::string set_session = "plugin:authentication|set_session";
+const std::string user_key = "firebase:authUser:key:[DEFAULT]";
+const Json user = {{"uid", "u1"}, {"stsTokenManager", {{"refreshToken", "r"}, {"accessToken", "a"}}}};
+
+TEST(SessionCommands, KeepReplaceAndRemoveRecordsByKeyInOneKeptObject) {
+  AuthApp auth;
+  EXPECT_EQ(auth.invoke(get_session, {{"key", user_key}}).value, nullptr);
+  EXPECT_EQ(auth.invoke(set_session, {{"key", user_key}, {"value", user}}).value, true);
+  EXPECT_EQ(auth.invoke(set_session, {{"key", "other"}, {"value", "text"}}).value, true);
+  EXPECT_EQ(auth.invoke(get_session, {{"key", user_key}}).value, user);
+  EXPECT_EQ(Json::parse(*auth.session_store->load()), (Json{{user_key, user}, {"other", "text"}}));
+
+  const Json next = {{"uid", "u2"}, {"stsTokenManager", Json::object()}};
+  auth.invoke(set_session, {{"key", user_key}, {"value", next}});
+  EXPECT_EQ(auth.invoke(get_session, {{"key", user_key}}).value, next);
+  auth.invoke(set_session, {{"key", user_key}, {"value", nullptr}});
+  EXPECT_EQ(auth.invoke(get_session, {{"key", user_key}}).value, nullptr);
+  EXPECT_EQ(auth.invoke(get_session, {{"key", "other"}}).value, "text");
+  // The last record gone, nothing is left in the keyring.
+  auth.invoke(set_session, {{"key", "other"}, {"value", nullptr}});
+  EXPECT_FALSE(auth.session_store->load());
+}
+
+TEST(SessionCommands, SignOutForgetsTheSessionAndTheToken) {
+  AuthApp auth;
+  auth.invoke(set_session, {{"key", user_key}, {"value", user}});
+  keep_token(auth.app, AuthToken{"access", utc_now(), "refresh"});
+  EXPECT_TRUE(auth.invoke("plugin:authentication|sign_out").ok);
+  EXPECT_EQ(auth.invoke(get_session, {{"key", user_key}}).value, nullptr);
+  EXPECT_FALSE(auth.session_store->load());
+  EXPECT_FALSE(auth.store->load());
+}
+
+TEST(SessionCommands, ReadAKeptTextTheyDidNotWriteAsNoSessionAndReplaceIt) {
+  AuthApp auth;
+  for (const char* text : {"", "not json", "[1]", R"("text")", "5", "null"}) {
+    auth.session_store->save(text);
+    EXPECT_EQ(auth.invoke(get_session, {{"key", user_key}}).value, nullptr) << text;
+  }
+  EXPECT_EQ(auth.invoke(set_session, {{"key", user_key}, {"value", user}}).value, true);
+  EXPECT_EQ(auth.invoke(get_session, {{"key", user_key}}).value, user);
+}
+
+// A keyring that is not there: it keeps nothing.
+class NoKeyring : public TokenStore {
+ public:
+  std::optional<std::string> load() override { return std::nullopt; }
+  bool save(std::string_view) override { return false; }
+  void erase() override {}
+};
+
+TEST(SessionCommands, AnswerFalseWhenNothingCanBeKept) {
+  AuthApp auth;
+  auth.app.try_state<SessionState>()->store = std::make_shared<NoKeyring>();
+  auto reply = auth.invoke(set_session, {{"key", user_key}, {"value", user}});
+  ASSERT_TRUE(reply.ok);
+  EXPECT_EQ(reply.value, false);
+  EXPECT_EQ(auth.invoke(get_session, {{"key", user_key}}).value, nullptr);
+}
+
+TEST(SessionCommands, RefuseAMissingOrMistypedKeyOrAMissingValue) {
+  AuthApp auth;
+  EXPECT_EQ(auth.invoke(get_session).value,
+            "invalid args `key` for command `get_session`: command get_session missing required key key");
+  EXPECT_EQ(auth.invoke(set_session, {{"key", 1}, {"value", user}}).value,
+            "invalid args `key` for command `set_session`: invalid type: integer `1`, expected a string");
+  EXPECT_EQ(auth.invoke(set_session, {{"key", user_key}}).value,
+            "invalid args `value` for command `set_session`: command set_session missing required key value");
+  EXPECT_FALSE(auth.session_store->load());
 }
 
 TEST(TokenCommands, RefusesNamesThePluginLacks) {

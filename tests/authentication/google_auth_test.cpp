@@ -90,7 +90,7 @@ TEST_F(GoogleAuthTest, AsksForCodeWithStateAndPkceChallenge) {
   EXPECT_EQ(param("access_type"), "offline");
   EXPECT_EQ(param("response_type"), "code");
   EXPECT_EQ(param("code_challenge_method"), "S256");
-  EXPECT_TRUE(param("redirect_uri").starts_with("http://localhost:"));
+  EXPECT_TRUE(param("redirect_uri").starts_with("http://127.0.0.1:"));
   EXPECT_TRUE(param("redirect_uri").ends_with("/login"));
   EXPECT_GE(param("state").size(), 32u);
   // The verifier sent with the code is the one the challenge was made from.
@@ -196,7 +196,11 @@ namespace {
 TEST(GoogleAuthShutdown, EndsAWaitingSignInWhenTheApplicationStops) {
   auto auth = std::make_unique<AuthApp>(true);
   auto answer = auth->invoke_async("plugin:authentication|google_auth");
-  ASSERT_TRUE(auth->wait_for(is_open));
+  auto opened = auth->wait_for(is_open);
+  ASSERT_TRUE(opened);
+  // The window opens before the server listens; a stop before its thread
+  // has run at all is no waiting sign-in.
+  ASSERT_TRUE(wait_redirect_listening(opened->value["url"]));
   testing::internal::CaptureStderr();
   auth.reset();  // quits the window loop and shuts the run time down
   ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);

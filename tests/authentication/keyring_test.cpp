@@ -37,6 +37,20 @@ TEST(Keyring, KeepsReplacesAndErasesTheToken) {
   EXPECT_FALSE(store->load());
 }
 
+TEST(Keyring, KeepsTheSessionApartFromTheGoogleToken) {
+  REQUIRE_SESSION("keyring");
+  auto google = make_keyring_store();
+  auto session = make_keyring_store("session");
+  ASSERT_TRUE(google->save("token"));
+  ASSERT_TRUE(session->save("records"));
+  EXPECT_EQ(google->load(), "token");
+  EXPECT_EQ(make_keyring_store("session")->load(), "records");
+  session->erase();
+  EXPECT_FALSE(session->load());
+  EXPECT_EQ(google->load(), "token");
+  google->erase();
+}
+
 TEST(Keyring, KeepsTheSignInAcrossRunsUntilSignOut) {
   REQUIRE_SESSION("keyring");
   FakeProvider provider;

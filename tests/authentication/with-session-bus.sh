@@ -27,6 +27,14 @@ unset DBUS_SESSION_BUS_ADDRESS DISPLAY WAYLAND_DISPLAY
 inner='
   if [ "$QS_TEST_SESSION" = keyring ]; then
     printf "test" | gnome-keyring-daemon --unlock --components=secrets >/dev/null
+    # The daemon goes on starting in the background: wait until it serves.
+    tries=0
+    until dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q "boolean true"; do
+      tries=$((tries + 1))
+      [ "$tries" -gt 400 ] && break
+      sleep 0.05
+    done
   fi
   exec "$@"'
 # The bus daemon warns that it may not raise its file limit; that is no fault.

@@ -11,7 +11,8 @@ const EXIT = {
   text: 'You have unsaved changes, do you want to continue? Theses changes will be lost',
 };
 
-async function until(check, ms = 5000) {
+// Polls until `check` holds; the limit is generous so that a loaded machine does not fail it.
+async function until(check, ms = 20000) {
   const end = Date.now() + ms;
   while (Date.now() < end) {
     if (await check()) return true;

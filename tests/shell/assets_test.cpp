@@ -112,6 +112,7 @@ TEST(ServeAsset, GivesContentTypesAndPolicyOnlyOnHtml) {
   EXPECT_TRUE(page->csp.starts_with("default-src 'self'; connect-src 'self' "));
   EXPECT_NE(page->csp.find("; font-src 'self' "), std::string::npos);
   EXPECT_NE(page->csp.find("; style-src 'self' "), std::string::npos);
+  EXPECT_TRUE(page->csp.ends_with("; frame-src 'none'; base-uri 'none'; form-action 'none'")) << page->csp;
 }
 
 TEST(ServeAsset, FailsOnlyWithoutAnIndex) {

@@ -198,9 +198,14 @@ TEST_F(BridgeTest, AsyncCommandsAnswerWhenTheirBodiesEnd) {
   std::vector<std::string> answers;
   std::promise<void> both;
   auto record = [&](bool, const Json& v) {
-    std::lock_guard lock(m);
-    answers.push_back(v.get<std::string>());
-    if (answers.size() == 2) both.set_value();
+    bool last = false;
+    {
+      std::lock_guard lock(m);
+      answers.push_back(v.get<std::string>());
+      last = answers.size() == 2;
+    }
+    // Settled outside the lock: once it is, the test may end and take `m` with it.
+    if (last) both.set_value();
   };
   app.invoke("plugin:order|slow", Json::object(), "main", record);
   app.invoke("plugin:order|fast", Json::object(), "main", record);

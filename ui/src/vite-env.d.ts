@@ -11,4 +11,5 @@ interface ImportMetaEnv {
   readonly QS_AUTH_MESSAGING_SENDER_ID: string;
   readonly QS_AUTH_APP_ID: string;
   readonly QS_ACCOUNT_SERVICE: string;
+  readonly QS_AUTH_EMULATOR: string;
 }

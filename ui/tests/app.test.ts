@@ -1,4 +1,4 @@
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { fireEvent, render, screen } from '@testing-library/svelte';
 import { tick } from 'svelte';
 import { get } from 'svelte/store';
@@ -10,6 +10,7 @@ import { contextMenu, rootFontSize } from '$lib/shell/stores';
 import { toasts } from '$lib/shell/toasts';
 import { installFakeBridge, Refusal, type Handler } from './fake-bridge';
 import { resizeElement } from './dom-fakes';
+import { toastLog } from './toast-log';
 
 const USB_WARNING = 'Error writing udev rules. You will not be able to use USB';
 const flush = () => new Promise((resolve) => setTimeout(resolve, 0));
@@ -102,7 +103,12 @@ describe('App routes', () => {
 });
 
 describe('App USB check', () => {
-  const usbWarnings = () => get(toasts).filter((t) => t.message === USB_WARNING).length;
+  // Counts what was shown during the test, however soon a toast expires.
+  let log: ReturnType<typeof toastLog>;
+  beforeEach(() => {
+    log = toastLog(toasts);
+  });
+  afterEach(() => log.stop());
 
   it.each<[string, Handler]>([
     ['answers false', () => false],
@@ -111,18 +117,16 @@ describe('App USB check', () => {
     }],
   ])('warns once when can_use_usb %s', async (_, handler) => {
     const fake = installFakeBridge({ can_use_usb: handler });
-    const before = usbWarnings();
     render(App);
     await flush();
     expect(fake.calls.filter((c) => c.name === 'can_use_usb')).toHaveLength(1);
-    expect(usbWarnings()).toBe(before + 1);
+    expect(log.messages).toEqual([USB_WARNING]);
   });
 
   it('shows nothing when USB can be used', async () => {
     installFakeBridge({ can_use_usb: () => true });
-    const before = get(toasts).length;
     render(App);
     await flush();
-    expect(get(toasts)).toHaveLength(before);
+    expect(log.messages).toEqual([]);
   });
 });

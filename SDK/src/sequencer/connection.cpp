@@ -160,7 +160,7 @@ bool Sequencer::tryLink(int outputType, std::uint32_t serialNumber) {
   if (outputType == ORV_OUTPUT_USB) {
     // The board needs a moment after the device opens; a free cuts the wait short.
     std::unique_lock lock(stateMutex_);
-    wake_.wait_until(lock, connected + std::chrono::milliseconds(500), [this] { return shuttingDown_; });
+    wake_.wait_until(lock, connected + timing_.usbSettle, [this] { return shuttingDown_; });
   }
   connectionTime_ = Clock::now().time_since_epoch().count();
   {

@@ -27,7 +27,10 @@ int Sequencer::sendCommand(const std::uint8_t* frame, std::size_t length) {
       return ORV_ERROR_NO_DEVICE_CONNECTED;
   }
   {
+    // Checked with the flag set, under one lock: the receiving thread may have
+    // ended since the state was read, and then no answer can come.
     std::lock_guard lock(exchangeMutex_);
+    if (!receiving_) return ORV_ERROR_NO_DEVICE_CONNECTED;
     awaiting_ = true;
     expectedAnswer_ = frame[0] | p::kAnswerBit;
   }
@@ -40,11 +43,16 @@ int Sequencer::sendCommand(const std::uint8_t* frame, std::size_t length) {
   };
   if (activeLink_->send(frame, length) < 0) return sendFailed();
   for (int sends = 1;; ++sends) {
-    // Waits until the receiving thread clears the flag or more than a second passed.
-    const auto deadline = Clock::now() + std::chrono::seconds(1) + std::chrono::microseconds(1);
+    // Waits until the receiving thread clears the flag or more than the answer wait passed.
+    const auto deadline = Clock::now() + timing_.answerWait + std::chrono::microseconds(1);
     {
       std::unique_lock lock(exchangeMutex_);
-      if (exchangeChanged_.wait_until(lock, deadline, [this] { return !awaiting_; })) {
+      if (exchangeChanged_.wait_until(lock, deadline, [this] { return !awaiting_ || !receiving_; })) {
+        if (awaiting_) {
+          // The receiving thread ended (the connection is going down): no answer will come.
+          awaiting_ = false;
+          return ORV_ERROR_NO_DEVICE_CONNECTED;
+        }
         lastAnswerTime_ = Clock::now().time_since_epoch().count();
         return ORV_NO_ERROR;
       }

@@ -24,6 +24,10 @@ void Sequencer::sequencingLoop() {
     std::lock_guard lock(stateMutex_);
     link = activeLink_;
   }
+  {
+    std::lock_guard lock(exchangeMutex_);
+    receiving_ = true;
+  }
   receivingThread_ = std::thread([this, link] {
     setThreadOwner(this, "orv-receiver");
     receiveLoop(link);
@@ -79,7 +83,7 @@ void Sequencer::waitForWork() {
   }
   const auto now = Clock::now();
   const auto keepAliveDue =
-      Clock::time_point(Clock::duration(lastAnswerTime_.load())) + std::chrono::seconds(1) + std::chrono::milliseconds(1);
+      Clock::time_point(Clock::duration(lastAnswerTime_.load())) + timing_.keepAliveAfter + std::chrono::milliseconds(1);
   // A due time the last tick could not act on (float rounding at the edge)
   // is tried again shortly, not at once.
   const auto effectDue = std::max(nextEffectDue(), now + kLeastEffectWait);
@@ -96,7 +100,21 @@ void Sequencer::waitForWork() {
 
 void Sequencer::keepAlive() {
   const auto last = Clock::time_point(Clock::duration(lastAnswerTime_.load()));
-  if (std::chrono::duration<float>(Clock::now() - last).count() <= 1.0f) return;
+  if (Clock::now() - last <= timing_.keepAliveAfter) return;
+  std::uint32_t registered, desired;
+  {
+    std::lock_guard lock(exchangeMutex_);
+    registered = registeredMask_;
+    desired = desiredMuteMask_;
+  }
+  // While effects hold slots, the board's push of a freed slot is all that
+  // moves them on; a push lost on the way would leave them waiting for ever.
+  // The mute mask (unchanged, so the board does nothing new) is answered with
+  // the board status, which repairs that.
+  if (registered != 0) {
+    sendMuteMask(desired);
+    return;
+  }
   const auto frame = protocol::shortCommand(CommandId::KeepAlive);
   sendCommand(frame.data(), frame.size());
 }
@@ -148,8 +166,10 @@ void Sequencer::receiveLoop(IMessenger* link) {
     dispatchAnswer(frame);
   }
   {
+    // A command still awaited is not answered by this: its sender sees that
+    // no answer can come any more and gives up (exchange.cpp).
     std::lock_guard lock(exchangeMutex_);
-    awaiting_ = false;
+    receiving_ = false;
   }
   exchangeChanged_.notify_all();
 }

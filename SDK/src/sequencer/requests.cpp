@@ -101,6 +101,8 @@ int Sequencer::resumeAll() {
   return ORV_NO_ERROR;
 }
 
+// Stops what was played before the call; an effect played after it is not
+// part of the stop, even while the request is still being carried out.
 int Sequencer::stopAll() {
   log(LogLevel::Info) << "Command: stopAll";
   {

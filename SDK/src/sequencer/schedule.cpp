@@ -107,7 +107,11 @@ void Sequencer::processStopAll() {
   sendCommand(frame.data(), frame.size());
   {
     std::lock_guard lock(stateMutex_);
-    effects_.clear();
+    // Effects played since the stop-all was asked for wait in newList_ (the
+    // request emptied it): they come after it, so they stay playable.
+    std::erase_if(effects_, [this](const auto& entry) {
+      return std::find(newList_.begin(), newList_.end(), entry.second) == newList_.end();
+    });
     playingList_.clear();
     slotTable_.clear();
     stopAllRequested_ = false;

@@ -193,7 +193,7 @@ bool Sequence::sendSample(int k, int& result) {
   settings.height = height_;
   settings.heading = heading_;
   settings.tilting = tilting_;
-  settings.boost = owner_.currentBoost();
+  settings.boost = owner_.intensityBoost();  // through the request, with its log line
   pattern_->fillPlayMessage(k, cursor.nextSample, settings, message_);
   cursor.startOffset = 0.0f;
   const int slot = owner_.sendPlay(message_);

@@ -41,7 +41,7 @@ bool joinUnlessOwn(std::thread& thread) {
 
 }  // namespace
 
-Sequencer::Sequencer(LinkFactory links) : links_(std::move(links)) {
+Sequencer::Sequencer(LinkFactory links, ExchangeTiming timing) : links_(std::move(links)), timing_(timing) {
   newList_.reserve(20);
   playingList_.reserve(30);
   ignoreSigpipe();
@@ -150,11 +150,6 @@ std::int32_t Sequencer::deviceType() {
 
 std::int32_t Sequencer::intensityBoost() {
   log(LogLevel::Info) << "Command: getIntensityBoostPercent";
-  std::lock_guard lock(stateMutex_);
-  return boost_;
-}
-
-std::int32_t Sequencer::currentBoost() {
   std::lock_guard lock(stateMutex_);
   return boost_;
 }

@@ -39,9 +39,17 @@ class Sequence;
 using LinkFactory = std::function<std::unique_ptr<IMessenger>(int outputType)>;
 LinkFactory defaultLinkFactory();
 
+// The exchange's time limits. The defaults are the vest's; tests that walk
+// through many faults shorten them.
+struct ExchangeTiming {
+  std::chrono::microseconds answerWait{std::chrono::seconds(1)};      // before a command is resent
+  std::chrono::microseconds keepAliveAfter{std::chrono::seconds(1)};  // of silence, before a keep-alive
+  std::chrono::microseconds usbSettle{std::chrono::milliseconds(500)};  // after a USB device opens
+};
+
 class Sequencer {
  public:
-  explicit Sequencer(LinkFactory links = defaultLinkFactory());
+  explicit Sequencer(LinkFactory links = defaultLinkFactory(), ExchangeTiming timing = {});
   Sequencer(const Sequencer&) = delete;
   Sequencer& operator=(const Sequencer&) = delete;
   // Shuts down (see shutdown) and releases everything; must not run on one of
@@ -91,8 +99,6 @@ class Sequencer {
   int registerSlot(int slot, bool muted, Sequence& holder);
   // 0, or -2 when no effect holds the slot.
   int unregisterSlot(int slot);
-  // The intensity boost, without the request's log line.
-  std::int32_t currentBoost();
 
   // Masks as last decoded from the board (tests and the scheduler).
   std::uint32_t boardReservedMask();
@@ -142,6 +148,7 @@ class Sequencer {
   void keepAlive();
 
   const LinkFactory links_;
+  const ExchangeTiming timing_;
 
   std::mutex stateMutex_;
   std::mutex exchangeMutex_;
@@ -175,6 +182,7 @@ class Sequencer {
   std::uint8_t expectedAnswer_ = 0xFF;
   bool awaiting_ = false;
   std::uint8_t slotByte_ = 0xFF;
+  bool receiving_ = false;  // the receiving thread runs: an answer can still come
   // state
   int scanStatus_ = ORV_SCAN_NEVER_SCANNED;
   int connectionState_ = ORV_CONNECTION_DISCONNECTED;

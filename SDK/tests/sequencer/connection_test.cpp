@@ -176,5 +176,20 @@ TEST_F(Connection, ACallbackMayFreeItsOwnInstance) {
   id_ = -1;
 }
 
+// The receiving thread ends with the free while a first query waits for its
+// answer: the wait ends with it, rather than the connection being taken as
+// made and a command sent that no one will hear answered (ten resends).
+TEST_F(Connection, FreeingWhileAFirstQueryWaitsEndsTheWaitAndTheConnection) {
+  auto board = plug(14);
+  board->addFault({Fault::Kind::Drop, 0x0A, 100});  // GetType is never answered
+  ASSERT_EQ(orv_connectDevice(id_, ORV_OUTPUT_USB, 14), 0);
+  ASSERT_TRUE(eventually([&] { return framesWithCode(*board, 0x0A) >= 1; }));
+  orv_freeSDKInstance(id_);
+  EXPECT_EQ(recorder_.calls(), (std::vector<CallbackCall>{{-1, -13, 14}}));
+  EXPECT_EQ(framesWithCode(*board, 0x06), 0u);
+  EXPECT_FALSE(logged("Orvantis is not answering"));
+  id_ = -1;
+}
+
 }  // namespace
 }  // namespace orv::test

@@ -207,5 +207,25 @@ TEST_F(Playback, AnAnswerThatNamesNoSlotIsNotKeptAndTheSampleIsSentAgain) {
   EXPECT_EQ(playFrames(*board).size(), 2u);
 }
 
+TEST_F(Playback, EveryPlayMessageReadsTheBoostThroughItsCommand) {
+  auto board = connected();
+  const std::size_t before = countLogged("[I | Sequencer] Command: getIntensityBoostPercent");
+  const int32_t effect = play(patternOf({trackOf({{0, 0.1}, {0.2, 0.1}, {0.4, 0.1}})}));
+  ASSERT_TRUE(finishes(effect));
+  ASSERT_EQ(playFrames(*board).size(), 3u);
+  EXPECT_EQ(countLogged("[I | Sequencer] Command: getIntensityBoostPercent") - before, 3u);
+}
+
+TEST_F(Playback, ALostSlotFreedPushIsRepairedByTheNextKeepAlive) {
+  auto board = connected();
+  ASSERT_TRUE(eventually([&] { return logged("Board muted ffffffff"); }));
+  // From the board: the mute mask's answer, the play's answer, then the push
+  // that says the slot is free again, which is lost.
+  board->armFrameFault({sim::FrameFault::Direction::FromBoard, sim::FrameFault::Kind::Drop, 3});
+  const int32_t effect = play(patternOf({trackOf({{0, 0.1}})}));
+  ASSERT_TRUE(finishes(effect));
+  EXPECT_TRUE(board->disarmFrameFault());
+}
+
 }  // namespace
 }  // namespace orv::test

@@ -1,6 +1,8 @@
 // Effects sharing the board: the playing list by priority, the audible budget
 // of ten slots, the mute masks, and the queued requests carried out by the
 // sequencing loop in their fixed order.
+#include <atomic>
+
 #include "playback_fixture.hpp"
 
 namespace orv::test {
@@ -149,6 +151,56 @@ TEST_F(Scheduling, MuteMasksFollowTheSlotsAsTheyFree) {
   const std::size_t settled = board->receivedCount();
   std::this_thread::sleep_for(600ms);
   for (std::size_t i = settled; i < board->received().size(); ++i) EXPECT_EQ(board->received()[i].bytes[0], 0x0B);
+}
+
+// A play that comes after a stop-all is not part of it: it survives the
+// stop-all's processing, plays, and answers its state and its stop.
+TEST_F(Scheduling, AnEffectPlayedWhileAStopAllIsOnItsWaySurvivesItAndCanBeStopped) {
+  auto board = connected();
+  board->setHoldSlots(true);
+  const int32_t before = play(patternOf({trackOf({{0, 0.2}}, 3)}));
+  ASSERT_TRUE(eventually([&] { return playFrames(*board).size() == 1; }));
+  const int32_t pattern = load(patternOf({trackOf({{0, 0.2}}, 4)}));
+  // Played on the sending thread the moment StopAll reaches the board, while
+  // its answer is still 100 ms away: no timing decides the order.
+  std::atomic<int32_t> after{-100};
+  board->setLatency(100ms);
+  board->setObserver([&](const sim::ReceivedFrame& f) {
+    if (f.bytes[0] != 0x04 || after != -100) return;
+    const auto p = properties();
+    after = orv_playEffect(id_, pattern, &p);
+  });
+  ASSERT_EQ(orv_stopAll(id_), 0);
+  ASSERT_TRUE(eventually([&] { return after >= 0; }));
+  board->setObserver(nullptr);
+  ASSERT_TRUE(eventually([&] { return orv_effectState(id_, after) == ORV_EFFECT_PLAYING; }, 5s));
+  EXPECT_EQ(orv_effectState(id_, before), ORV_EFFECT_FINISHED);
+  const auto frames = playFrames(*board);
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(frames[1].header.signalIndex, 4);
+  EXPECT_GT(frames[1].arrival, framesOf(*board, 0x04).at(0).arrival);
+  ASSERT_EQ(orv_stopEffect(id_, after, 0.0f), 0);
+  EXPECT_TRUE(finishes(after));
+  EXPECT_TRUE(eventually([&] { return board->reservedMask() == 0; }));
+}
+
+TEST_F(Scheduling, AnEffectPlayedAfterAStopAllWhileDisconnectedPlaysOnceConnectedAndCanBeStopped) {
+  auto board = plug(45);
+  board->setHoldSlots(true);
+  const int32_t before = play(patternOf({trackOf({{0, 0.2}}, 5)}));
+  ASSERT_EQ(orv_stopAll(id_), 0);
+  const int32_t after = play(patternOf({trackOf({{0, 0.2}}, 6)}));
+  EXPECT_EQ(orv_effectState(id_, after), ORV_EFFECT_NOT_STARTED);
+  ASSERT_EQ(connectUsb(45), (CallbackCall{0, 0, 45}));
+  ASSERT_TRUE(eventually([&] { return orv_effectState(id_, after) == ORV_EFFECT_PLAYING; }, 5s));
+  EXPECT_EQ(orv_effectState(id_, before), ORV_EFFECT_FINISHED);
+  const auto frames = playFrames(*board);
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0].header.signalIndex, 6);
+  EXPECT_GT(frames[0].arrival, framesOf(*board, 0x04).at(0).arrival);
+  ASSERT_EQ(orv_stopEffect(id_, after, 0.0f), 0);
+  EXPECT_TRUE(finishes(after));
+  EXPECT_TRUE(eventually([&] { return board->reservedMask() == 0; }));
 }
 
 }  // namespace

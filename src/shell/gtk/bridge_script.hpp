@@ -1,16 +1,26 @@
-// The script the shell puts into the main view before the page's own
-// scripts: window.__qs, the page side of the command and event bridge.
+// The script the shell puts into the main view's top frame before the
+// page's own scripts: window.__qs, the page side of the command and event
+// bridge. It holds the view's key out of the page's reach (no function's
+// source text contains it) and takes the built-ins it uses before any page
+// script could replace them.
 #pragma once
+
+#include <string>
 
 namespace qs::gtk {
 
-inline constexpr const char* bridge_script = R"JS(
+inline constexpr const char* bridge_script_head = R"JS(
 (() => {
   if (window.__qs || !window.webkit || !window.webkit.messageHandlers.qs) return;
+  const key = ')JS";
+
+inline constexpr const char* bridge_script_body = R"JS(';
   const channel = window.webkit.messageHandlers.qs;
+  const send = channel.postMessage.bind(channel);
+  const stringify = JSON.stringify;
   const listeners = new Map();
   let nextId = 1;
-  const post = (message) => channel.postMessage(JSON.stringify(message));
+  const post = (message) => send(stringify({ ...message, key }));
   const bridge = {
     invoke(name, args) {
       const message = { kind: 'invoke', name: String(name), args: args === undefined ? {} : args };
@@ -46,5 +56,10 @@ inline constexpr const char* bridge_script = R"JS(
   Object.defineProperty(window, '__qs', { value: Object.freeze(bridge) });
 })();
 )JS";
+
+// The script for a view whose key is `key` (hex digits only).
+inline std::string bridge_script(const std::string& key) {
+  return std::string(bridge_script_head) + key + bridge_script_body;
+}
 
 }  // namespace qs::gtk

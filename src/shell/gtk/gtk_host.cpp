@@ -1,6 +1,8 @@
 #include "shell/gtk/gtk_host.hpp"
 
 #include "qs/settings.hpp"
+#include "shell/bridge_sender.hpp"
+#include "shell/fatal.hpp"
 #include "shell/gtk/bridge_script.hpp"
 
 #include <cmath>
@@ -20,6 +22,7 @@ struct GtkHost::Window {
   WebKitWebView* view = nullptr;
   WebKitUserContentManager* content = nullptr;  // main views only
   bool has_bridge = false;
+  std::string bridge_key;  // carried by every message of the view's bridge script
   bool frameless = false;
   int width = 0;
   int height = 0;
@@ -181,15 +184,17 @@ struct Callbacks {
     for (auto& [label, w] : host->windows_)
       if (w->content == content) sender = w.get();
     const char* uri = sender ? webkit_web_view_get_uri(sender->view) : nullptr;
-    if (sender == nullptr || !sender->has_bridge || uri == nullptr ||
-        !std::string_view(uri).starts_with(std::string(app_origin) + "/")) {
-      webkit_script_message_reply_return_error_message(reply, "refused: not the application's page");
-      return TRUE;
-    }
     char* text = jsc_value_to_string(value);
     Json message = Json::parse(text ? text : "", nullptr, false);
     g_free(text);
-    if (!message.is_object() || !message.contains("kind")) {
+    // Any frame of the view can post here; only the top frame's bridge script has the key.
+    BridgeSender from{sender && sender->has_bridge, uri ? uri : "",
+                      sender ? std::string_view(sender->bridge_key) : std::string_view()};
+    if (!accepts_bridge_message(from, app_origin, message)) {
+      webkit_script_message_reply_return_error_message(reply, bridge_refusal);
+      return TRUE;
+    }
+    if (!message.contains("kind")) {
       webkit_script_message_reply_return_error_message(reply, "malformed bridge message");
       return TRUE;
     }
@@ -295,9 +300,12 @@ GtkHost::Window& GtkHost::add_window(const std::string& label, GtkWindow* window
 }
 
 WebKitWebView* GtkHost::create_main_view(bool automation) {
+  std::string key = make_bridge_key();
+  if (key.empty()) fatal("no random source for the bridge's key");
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  WebKitUserScript* script = webkit_user_script_new(bridge_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  WebKitUserScript* script =
+      webkit_user_script_new(bridge_script(key).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
   g_signal_connect(content, "script-message-with-reply-received::qs", G_CALLBACK(Callbacks::script_message), this);
@@ -347,6 +355,7 @@ WebKitWebView* GtkHost::create_main_view(bool automation) {
 
   auto& w = add_window("main", window, view, true);
   w.content = content;
+  w.bridge_key = key;
   w.frameless = true;
   webkit_web_view_load_uri(view, main_url);
   gtk_widget_show_all(GTK_WIDGET(window));

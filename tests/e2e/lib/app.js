@@ -2,7 +2,7 @@
 // prepared, with temporary XDG folders and scripted dialogs.
 import { Builder } from 'selenium-webdriver';
 import { spawn, execFileSync } from 'node:child_process';
-import { mkdtempSync, writeFileSync, readFileSync, existsSync, rmSync } from 'node:fs';
+import { mkdtempSync, writeFileSync, readFileSync, readdirSync, existsSync, rmSync } from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
@@ -37,9 +37,52 @@ async function waitForPort(port, ms) {
   throw new Error(`WebKitWebDriver did not listen on ${port}`);
 }
 
-// Starts the program; `args` go to its command line, `env` to its environment.
-export async function startApp({ args = [], env = {} } = {}) {
-  const home = mkdtempSync(path.join(os.tmpdir(), 'qs-e2e-'));
+// The processes whose parent is `pid`.
+function childrenOf(pid) {
+  const children = [];
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      // "pid (name) state ppid ...": the name may hold spaces, so read after its last ')'.
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      if (Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]) === pid) children.push(Number(entry));
+    } catch {
+      // ended meanwhile
+    }
+  }
+  return children;
+}
+
+// Running: there, and not a zombie waiting for its parent.
+function alive(pid) {
+  try {
+    return !/^\S+ \(.*\) Z/.test(readFileSync(`/proc/${pid}/stat`, 'utf8'));
+  } catch {
+    return false;
+  }
+}
+
+// Ends each process of `pids` still running: SIGTERM, then SIGKILL if it does not go.
+async function endProcesses(pids) {
+  for (const pid of pids) {
+    for (const [signal, tries] of [['SIGTERM', 100], ['SIGKILL', 100]]) {
+      if (!alive(pid)) break;
+      try {
+        process.kill(pid, signal);
+      } catch {
+        break;
+      }
+      for (let i = 0; i < tries && alive(pid); i += 1) await sleep(50);
+    }
+  }
+}
+
+// Starts the program; `args` go to its command line, `env` to its environment. Its XDG
+// folders are in a new temporary folder, or in `home` when given (a restart of an earlier
+// run), which stop() then leaves to its owner. It reaches no session bus (no keyring) unless
+// `env` names one.
+export async function startApp({ args = [], env = {}, home: givenHome } = {}) {
+  const home = givenHome ?? mkdtempSync(path.join(os.tmpdir(), 'qs-e2e-'));
   const answers = path.join(home, 'dialog-answers');
   writeFileSync(answers, '');
   const port = await freePort();
@@ -53,6 +96,7 @@ export async function startApp({ args = [], env = {} } = {}) {
       XDG_RUNTIME_DIR: home,
       WEBKIT_DISABLE_COMPOSITING_MODE: '1',
       GSETTINGS_BACKEND: 'memory',
+      DBUS_SESSION_BUS_ADDRESS: '',
       ...env,
     },
   });
@@ -89,6 +133,7 @@ export async function startApp({ args = [], env = {} } = {}) {
       );
     },
     async stop() {
+      const programs = childrenOf(driverProcess.pid);
       try {
         await driver.quit();
       } catch {
@@ -99,6 +144,10 @@ export async function startApp({ args = [], env = {} } = {}) {
         driverProcess.kill();
         await exited;
       }
+      // The driver does not always end the program it started; a program left running keeps
+      // its window on the display and the test run's output open.
+      await endProcesses(programs);
+      if (givenHome) return;
       // The web process may still be writing its data for a moment; a folder
       // left in the temporary directory is no failure of the test.
       try {

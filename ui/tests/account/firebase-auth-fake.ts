@@ -4,9 +4,15 @@
 import { FirebaseError } from 'firebase/app';
 import { vi } from 'vitest';
 
-export const inMemoryPersistence = { type: 'NONE' };
 
-export const initializeAuth = vi.fn(() => ({ name: 'fake-auth' }));
+/** The client's user kept from an earlier run, as `authStateReady` finds it. */
+export const fakeAuth: { name: string; currentUser: ReturnType<typeof hostedResult>['user'] | null; authStateReady: () => Promise<void> } = {
+  name: 'fake-auth',
+  currentUser: null,
+  authStateReady: async () => {},
+};
+export const initializeAuth = vi.fn(() => fakeAuth);
+export const connectAuthEmulator = vi.fn();
 
 export const GoogleAuthProvider = {
   credential: vi.fn((idToken: string | null, accessToken?: string | null) => ({
@@ -37,6 +43,7 @@ export function resetFakeAuth(): void {
   signOut.mockReset();
   signOut.mockImplementation(async () => {});
   GoogleAuthProvider.credential.mockClear();
+  fakeAuth.currentUser = null;
 }
 
 /** A signed-in result of the hosted service for `email`. */

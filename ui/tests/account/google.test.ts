@@ -7,7 +7,8 @@ import { currentUser } from '$lib/account/user';
 import { toasts } from '$lib/shell/toasts';
 import { deferred, toastLog } from '../toast-log';
 import { installFakeBridge, Refusal } from '../fake-bridge';
-import { GoogleAuthProvider, hostedError, hostedResult, inMemoryPersistence, initializeAuth, signInWithCredential } from './firebase-auth-fake';
+import { keptSession } from '$lib/account/keptSession';
+import { connectAuthEmulator, GoogleAuthProvider, hostedError, hostedResult, initializeAuth, signInWithCredential } from './firebase-auth-fake';
 import { authToken, CLOSE_SERVER, flush, GET_TOKEN, GOOGLE_AUTH, REFRESH_TOKEN, SIGN_OUT, storeToken, useAccountState } from './fixtures';
 
 useAccountState();
@@ -19,8 +20,9 @@ function acceptGoogle() {
 }
 
 describe('the hosted client', () => {
-  it('keeps its session in memory only', () => {
-    expect(initializeAuth).toHaveBeenCalledWith(expect.anything(), { persistence: inMemoryPersistence });
+  it('keeps its session through the back end, and a build without the local service never names it', () => {
+    expect(initializeAuth).toHaveBeenCalledWith(expect.anything(), { persistence: keptSession });
+    expect(connectAuthEmulator).not.toHaveBeenCalled();
   });
 });
 

@@ -165,7 +165,8 @@ describe('BodyPanel brush', () => {
     await fireEvent.mouseDown(panel());
     await fireEvent.mouseMove(panel(), { clientX: 300, clientY: 200 });
     const brush = screen.getByTestId('brush-cursor');
-    expect(panel()).toHaveClass('cursor-none');
+    // The dots' own pointer is hidden too.
+    expect(panel()).toHaveClass('cursor-none', '**:cursor-none');
     expect(brush).toHaveClass('pointer-events-none');
     expect(brush.style.width).toBe('100px');
     expect(brush.style.top).toBe('150px');

@@ -178,6 +178,33 @@ describe('following the connection', () => {
     expect(e.unlistened()).toBe(1);
   });
 
+  it('does not warn when the vest goes because the user disconnected it, whenever its event comes', async () => {
+    const answer = deferred<null>();
+    const t = setup({
+      'plugin:sdk|connect_to_device': refuse('NotConnected'),
+      'plugin:sdk|disconnect_device': () => answer.promise,
+    });
+    const e = events();
+    followConnection(t.stores, t.functions, t.toasts, e.listen);
+    await new Promise((r) => setTimeout(r, 0));
+    t.stores.currentDevice.set(device(4));
+    t.stores.connectionState.set(ConnectionState.Connected);
+    const leaving = t.functions.disconnectDevice();
+    // The back end reports the closed link before it answers the command.
+    e.fire('Disconnecting');
+    e.fire('Disconnected');
+    answer.resolve(null);
+    await leaving;
+    e.fire('Disconnected');
+    expect(get(t.stores.currentDevice)).toBeUndefined();
+    expect(t.state()).toBe('Disconnected');
+    expect(t.log.messages).toEqual([]);
+    // Unplugged later, a vest connected again is reported as lost.
+    t.stores.currentDevice.set(device(4));
+    e.fire('Disconnected');
+    expect(t.log.messages).toEqual([DISCONNECTION_WARNING]);
+  });
+
   it('connects automatically once listening, and makes the vest found current', async () => {
     const t = setup({ 'plugin:sdk|connect_to_device': () => device(6, { outputType: 'AutoDetect' }) });
     const e = events();

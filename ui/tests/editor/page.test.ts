@@ -1,5 +1,5 @@
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { fireEvent, render, screen, waitFor } from '@testing-library/svelte';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { fireEvent, render, screen } from '@testing-library/svelte';
 import { tick } from 'svelte';
 import { get } from 'svelte/store';
 import EditorPage from '../../src/components/editor/EditorPage.svelte';
@@ -8,8 +8,7 @@ import { playing } from '$lib/editor/session';
 import { KEYS_WARNING, OVERLAP_WARNING } from '$lib/editor/warnings';
 import { SelectionType } from '$lib/model/enums';
 import type { Pattern } from '$lib/pattern/record';
-import { currentFile, currentSelection, samples, tracks, unsavedChanges } from '$lib/session';
-import { textFocus } from '$lib/shell/stores';
+import { currentFile, currentSelection, cursor, samples, tracks, unsavedChanges } from '$lib/session';
 import { toasts } from '$lib/shell/toasts';
 import { installFakeBridge, Refusal, type FakeBridge } from '../fake-bridge';
 import { key, point, row, sample } from '../model/fixtures';
@@ -27,7 +26,7 @@ beforeEach(() => {
   seedDocument();
 });
 afterEach(() => {
-  textFocus.set(false);
+  (document.activeElement as HTMLElement | null)?.blur();
   playing.set(false);
   setTransport(undefined);
 });
@@ -90,19 +89,28 @@ describe('EditorPage start-up', () => {
 });
 
 describe('EditorPage standing warnings', () => {
+  // A toast's fade-out, with a margin.
+  const FADE = 400;
+  afterEach(() => {
+    vi.runAllTimers();
+    vi.useRealTimers();
+  });
+
   const sounding = (n: number, muted = -1) => ({
     rows: [...Array.from({ length: n }, (_, i) => row(i, { muted: i === muted })), row(n, { shallow: true })],
     samples: Array.from({ length: n }, (_, i) => sample({ id: `s${i}`, track: i, origin: i * 0.1, duration: 2 })),
   });
 
   it('warns while more than five samples of audible tracks sound at once', async () => {
+    vi.useFakeTimers();
     seedDocument(sounding(6));
     render(EditorPage);
     await tick();
     expect(screen.getByTestId('overlap-warning')).toHaveTextContent(OVERLAP_WARNING);
     // A warning that goes fades out first.
     seedDocument(sounding(5));
-    await waitFor(() => expect(screen.queryByTestId('overlap-warning')).toBeNull());
+    await vi.advanceTimersByTimeAsync(FADE);
+    expect(screen.queryByTestId('overlap-warning')).toBeNull();
     seedDocument(sounding(6, 2));
     await tick();
     expect(screen.queryByTestId('overlap-warning')).toBeNull();
@@ -110,13 +118,15 @@ describe('EditorPage standing warnings', () => {
 
   it('warns about a sample with more than 20 keys and envelope points, by name', async () => {
     const keys = Array.from({ length: 15 }, (_, i) => key(i * 0.1));
+    vi.useFakeTimers();
     const points = Array.from({ length: 8 }, (_, i) => point(i * 0.1 + 0.05));
     seedDocument({ samples: [sample({ name: 'Heartbeat', duration: 3, keys, waypoints: points })] });
     render(EditorPage);
     await tick();
     expect(screen.getByTestId('keys-warning')).toHaveTextContent(`${KEYS_WARNING}Heartbeat`);
     seedDocument({ samples: [sample({ keys, waypoints: points.slice(3) })] });
-    await waitFor(() => expect(screen.queryByTestId('keys-warning')).toBeNull());
+    await vi.advanceTimersByTimeAsync(FADE);
+    expect(screen.queryByTestId('keys-warning')).toBeNull();
   });
 });
 
@@ -125,26 +135,61 @@ describe('EditorPage shortcuts', () => {
     bridge.handle('plugin:sdk|play', () => 3);
     render(EditorPage);
     await settle();
-    textFocus.set(true);
-    expect(await fireEvent.keyDown(window, { key: ' ' })).toBe(true);
+    const search = screen.getByTestId('library-search-input');
+    search.focus();
+    expect(await fireEvent.keyDown(search, { key: ' ' })).toBe(true);
     expect(bridge.calls.some((c) => c.name === 'plugin:sdk|play')).toBe(false);
-    textFocus.set(false);
+    search.blur();
     expect(await fireEvent.keyDown(window, { key: ' ' })).toBe(false);
     await settle();
     expect(bridge.calls.find((c) => c.name === 'plugin:sdk|play')?.args).toMatchObject({ start: 0 });
     expect(get(playing)).toBe(true);
   });
 
-  it('while typing keeps the samples on Backspace and deletes them on Delete', async () => {
-    const s = sample({ id: 'a' });
+  it('keeps the document while typing in any text field, also after a press on a track header', async () => {
+    const s = sample({ id: 'a', duration: 4 });
     seedDocument({ samples: [s] });
     render(EditorPage);
+    await settle();
     currentSelection.set({ type: SelectionType.Sample, selection: [s] });
-    textFocus.set(true);
-    await fireEvent.keyDown(window, { key: 'Backspace' });
-    expect(get(samples)).toHaveLength(1);
+    cursor.set(1);
+    // The transport's time field is shown (and focused) by a click on the time; it goes on leaving.
+    await fireEvent.click(screen.getByTestId('transport-time'));
+    for (const id of ['transport-time-field', 'library-search-input', 'track-volume', 'intensity-field']) {
+      const field = screen.getAllByTestId(id)[0] as HTMLInputElement;
+      field.disabled = false;
+      field.focus();
+      // A second press in the focused field crosses every other track header's outside press.
+      await fireEvent.mouseDown(field);
+      for (const k of ['Backspace', 'Delete', 'k', ' ']) await fireEvent.keyDown(field, { key: k });
+      expect(get(samples), id).toEqual([s]);
+      expect(bridge.calls.some((c) => c.name === 'plugin:sdk|play'), id).toBe(false);
+    }
+    (document.activeElement as HTMLElement).blur();
+    currentSelection.set({ type: SelectionType.Sample, selection: [s] });
     await fireEvent.keyDown(window, { key: 'Delete' });
     expect(get(samples)).toHaveLength(0);
+  });
+
+  it('deletes the selected track with Backspace after a single press on its read-only name', async () => {
+    seedDocument({ rows: [row(0), row(1)] });
+    render(EditorPage);
+    await settle();
+    const name = screen.getAllByTestId('track-name')[1] as HTMLInputElement;
+    await fireEvent.mouseDown(name);
+    name.focus();
+    await fireEvent.keyDown(name, { key: 'Backspace' });
+    expect(get(tracks).map((r) => r.id)).not.toContain(1);
+  });
+
+  it('saves with Ctrl+S while a text field has the focus', async () => {
+    render(EditorPage);
+    await settle();
+    const search = screen.getByTestId('library-search-input');
+    search.focus();
+    await fireEvent.keyDown(search, { key: 's', ctrlKey: true });
+    await settle();
+    expect(bridge.calls.some((c) => c.name.includes('save'))).toBe(true);
   });
 
   it('reports a play without a vest as "Vest not connected"', async () => {

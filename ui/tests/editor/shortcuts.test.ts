@@ -89,7 +89,7 @@ describe('undo, redo, files', () => {
     expect(t.deps.newFile).toHaveBeenCalledTimes(1);
   });
 
-  it('does nothing for other keys with Ctrl, or for any Ctrl key while a text field has the focus', () => {
+  it('does nothing for other keys with Ctrl', () => {
     const t = setup();
     const s = sample({ id: 'a', duration: 4 });
     t.put(s);
@@ -97,11 +97,28 @@ describe('undo, redo, files', () => {
     t.h.editing.cursor.set(1);
     t.press('k', { ctrl: true });
     t.press('Delete', { ctrl: true });
-    t.textFocus.set(true);
-    for (const k of ['z', 's', 'o', 'n', 'l', 'c', 'v']) t.press(k, { ctrl: true });
     expect(t.commands()).toEqual([]);
-    expect(t.deps.savePattern).not.toHaveBeenCalled();
-    expect(get(t.clipboard)).toBeUndefined();
+  });
+
+  it('while a text field has the focus leaves Ctrl+Z, Y, C and V to the field and still saves, opens, starts anew and loops', () => {
+    const t = setup();
+    const s = sample({ id: 'a', duration: 4 });
+    t.put(s);
+    t.h.run(t.h.doc.tracks.actions.addTrack());
+    t.select({ type: SelectionType.Sample, selection: [s] });
+    t.clipboard.set({ type: ClipboardType.Sample, value: [s] });
+    t.textFocus.set(true);
+    for (const k of ['z', 'y', 'c', 'v']) t.press(k, { ctrl: true });
+    expect(t.deps.undo).not.toHaveBeenCalled();
+    expect(t.commands()).toEqual([]);
+    expect(get(t.clipboard)).toEqual({ type: ClipboardType.Sample, value: [s] });
+    for (const k of ['s', 'o', 'n']) t.press(k, { ctrl: true });
+    t.press('S', { meta: true });
+    expect(t.deps.savePattern).toHaveBeenCalledTimes(2);
+    expect(t.deps.openPattern).toHaveBeenCalledTimes(1);
+    expect(t.deps.newFile).toHaveBeenCalledTimes(1);
+    t.press('l', { ctrl: true });
+    expect(t.commands()).toEqual(['samples/loopSample']);
   });
 });
 
@@ -256,7 +273,7 @@ describe('delete', () => {
     }
   });
 
-  it('keeps the only key, deletes nothing while playing, and with the focus deletes with Delete only', () => {
+  it('keeps the only key, and deletes nothing while playing or while a text field has the focus', () => {
     const t = setup();
     const s = sample({ id: 'a', keys: [key(0, 1, 'k1')] });
     t.put(s);
@@ -268,17 +285,23 @@ describe('delete', () => {
     t.playing.set(false);
     t.textFocus.set(true);
     t.press('Backspace');
+    t.press('Delete');
     expect(t.commands()).toEqual([]);
+    t.textFocus.set(false);
     t.press('Delete');
     expect(t.h.samples()).toEqual([]);
   });
 });
 
 describe('moving and adding keys', () => {
-  it('Home puts the cursor and the view at 0; End shows the pattern end, never before 0; both also with the focus', () => {
+  it('Home puts the cursor and the view at 0; End shows the pattern end, never before 0; neither in a text field', () => {
     const t = setup();
-    t.textFocus.set(true);
     t.h.editing.cursor.set(4);
+    t.textFocus.set(true);
+    t.press('Home');
+    t.press('End');
+    expect([get(t.h.editing.cursor), get(t.viewStart)]).toEqual([4, 3]);
+    t.textFocus.set(false);
     t.press('Home');
     expect([get(t.h.editing.cursor), get(t.viewStart)]).toEqual([0, 0]);
     t.patternEnd.set(12);

@@ -112,6 +112,16 @@ describe('dragAndDrop', () => {
     expect(image.style.visibility).toBe('visible');
   });
 
+  it('keeps the image hidden on the first press until the pointer moves, and hides it on release', () => {
+    const { source, target, image } = setup();
+    source.dispatchEvent(mouse('mousedown', 10, 10));
+    expect(image.style.visibility).toBe('hidden');
+    document.dispatchEvent(mouse('mousemove', 12, 10));
+    expect(image.style.visibility).toBe('visible');
+    target.dispatchEvent(mouse('mouseup', 12, 10));
+    expect(image.style.visibility).toBe('hidden');
+  });
+
   it('stops listening when destroyed', () => {
     const { source, target, onDragStop, destroy } = setup();
     destroy();

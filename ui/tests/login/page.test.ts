@@ -10,7 +10,7 @@ import { push } from '$lib/shell/router';
 import { toasts } from '$lib/shell/toasts';
 import { deferred } from '../toast-log';
 import { installFakeBridge } from '../fake-bridge';
-import { hostedResult, signInWithCredential } from '../account/firebase-auth-fake';
+import { fakeAuth, hostedResult, signInWithCredential } from '../account/firebase-auth-fake';
 import { authToken, CLOSE_SERVER, flush, GET_TOKEN, GOOGLE_AUTH, storeToken, useAccountState } from '../account/fixtures';
 
 useAccountState();
@@ -34,6 +34,17 @@ describe('the login page', () => {
     await flush();
     expect(window.location.hash).toBe('#/home/0');
     expect(screen.getByTestId('editor-page')).toBeInTheDocument();
+  });
+
+  it('opens the editor without a click for the user the hosted client kept, and asks for no Google token', async () => {
+    fakeAuth.currentUser = hostedResult('ada@example.com', 'uid-kept').user;
+    const fake = installFakeBridge({ can_use_usb: () => true, [GET_TOKEN]: () => null });
+    render(App);
+    await flush();
+    expect(window.location.hash).toBe('#/home/0');
+    expect(screen.getByTestId('editor-page')).toBeInTheDocument();
+    expect(get(currentUser)).toEqual({ uid: 'uid-kept', email: 'ada@example.com' });
+    expect(fake.calls.map((c) => c.name)).not.toContain(GET_TOKEN);
   });
 
   it('offers the ways in once the silent sign-in finds no token, without opening the browser', async () => {

@@ -53,7 +53,7 @@ describe('track headers', () => {
     seed(undefined, [sample({ track: 0 })]);
     header(0);
     const field = screen.getByTestId('track-volume') as HTMLInputElement;
-    await fireEvent.focus(field);
+    field.focus();
     expect(get(textFocus)).toBe(true);
     await fireEvent.input(field, { target: { value: '150' } });
     expect(field.value).toBe('100');
@@ -63,6 +63,7 @@ describe('track headers', () => {
     await fireEvent.blur(field);
     expect(dispatched()).toEqual(['tracks/updateTrackVolume']);
     expect(get(tracks)[0].volume).toBe(42);
+    field.blur();
     expect(get(textFocus)).toBe(false);
   });
 

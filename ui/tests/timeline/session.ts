@@ -9,7 +9,7 @@ import type { Tracker, TrackerAction } from '$lib/store/tracker';
 import * as session from '$lib/session';
 import { loopPlayback, playbackTime, playing } from '$lib/timeline/playback';
 import { EditMode, editMode } from '$lib/timeline/editMode';
-import { contextMenu, rootFontSize, textFocus } from '$lib/shell/stores';
+import { contextMenu, rootFontSize } from '$lib/shell/stores';
 import { previewTarget, previewVolume } from '$lib/library/preview';
 import { resetDrag } from '$lib/library/dragAndDrop';
 
@@ -45,7 +45,7 @@ export function resetSession(width = 1000): void {
   playbackTime.set(0);
   editMode.set(EditMode.Default);
   contextMenu.set([]);
-  textFocus.set(false);
+  (document.activeElement as HTMLElement | null)?.blur();
   rootFontSize.set(16);
   previewTarget.set(undefined);
   previewVolume.set(100);

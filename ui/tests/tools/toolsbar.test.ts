@@ -31,7 +31,7 @@ beforeEach(() => {
 afterEach(() => {
   commands.stop();
   overlayPanel.set(null);
-  textFocus.set(false);
+  (document.activeElement as HTMLElement | null)?.blur();
   setTransport(undefined);
 });
 
@@ -101,18 +101,18 @@ describe('ToolsBar intensity', () => {
     expect(intensitySlider().style.getPropertyValue('--slider-fill')).toContain('#555555');
   });
 
-  it('sets the text focus while the field has the focus, and takes the key track colour for its sliders', async () => {
+  it('counts as text focus while the field has the focus, and takes the key track colour for its sliders', async () => {
     selectKey();
     render(ToolsBar);
     await tick();
     expect(field().type).toBe('number');
-    await fireEvent.focus(field());
+    field().focus();
     expect(get(textFocus)).toBe(true);
-    await fireEvent.blur(field());
+    field().blur();
     expect(get(textFocus)).toBe(false);
     expect(intensitySlider().style.getPropertyValue('--slider-fill')).toContain('#785ef0');
     // Disabled while it has the focus, the field gives the shortcuts back.
-    await fireEvent.focus(field());
+    field().focus();
     currentSelection.set(undefined);
     await tick();
     expect(get(textFocus)).toBe(false);

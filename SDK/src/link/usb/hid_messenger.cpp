@@ -46,7 +46,7 @@ std::string narrowText(const wchar_t* text) {
   return out;
 }
 
-MessengerHIDStandalone::MessengerHIDStandalone() {
+MessengerHIDStandalone::MessengerHIDStandalone(float answerWaitSeconds) : answerWait_(answerWaitSeconds) {
   std::lock_guard lock(gLiveMutex);
   if (gLiveLinks++ == 0) hid_init();
 }
@@ -136,7 +136,7 @@ int MessengerHIDStandalone::receive() {
 bool MessengerHIDStandalone::waitAnswer(std::uint8_t code) {
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
-  while (std::chrono::duration<float>(Clock::now() - start).count() < kAnswerWaitSeconds) {
+  while (std::chrono::duration<float>(Clock::now() - start).count() < answerWait_) {
     const int result = receive();
     if (result > 0 && receiveBuffer_[0] == code) return true;
     // Each receive waits up to 10 ms; a link that went down ends the wait at once.

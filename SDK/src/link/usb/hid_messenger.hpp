@@ -22,7 +22,8 @@ class MessengerHIDStandalone final : public IMessenger {
   static constexpr int kReadTimeoutMs = 10;
   static constexpr float kAnswerWaitSeconds = 0.5f;
 
-  MessengerHIDStandalone();
+  // `answerWaitSeconds`: how long a scan or connection query waits for its answer.
+  explicit MessengerHIDStandalone(float answerWaitSeconds = kAnswerWaitSeconds);
   ~MessengerHIDStandalone() override;
 
   int scan(std::vector<orv_device_info_t>& devices, std::map<std::uint32_t, std::string>& addresses,
@@ -43,13 +44,14 @@ class MessengerHIDStandalone final : public IMessenger {
  private:
   bool open(const char* path);
   void close();
-  // Receives for at most kAnswerWaitSeconds until a frame with `code` arrives.
+  // Receives for at most the answer wait until a frame with `code` arrives.
   bool waitAnswer(std::uint8_t code);
   // Sends `frame` and waits for its answer; false on a failed write or no answer.
   bool query(const std::uint8_t* frame, std::size_t length, std::uint8_t answer);
   // Scans one enumerated board; false when it is abandoned.
   bool scanBoard(const char* path, orv_device_info_t& record, std::string& version);
 
+  const float answerWait_;
   hid_device_* device_ = nullptr;  // opened and closed by the owning thread only
   mutable std::mutex errorMutex_;
   std::wstring lastError_;  // guarded by errorMutex_

@@ -4,6 +4,8 @@ export const REFRESH_TOKEN = 'plugin:authentication|refresh_token';
 export const GOOGLE_AUTH = 'plugin:authentication|google_auth';
 export const CLOSE_SERVER = 'plugin:authentication|close_server';
 export const SIGN_OUT = 'plugin:authentication|sign_out';
+export const GET_SESSION = 'plugin:authentication|get_session';
+export const SET_SESSION = 'plugin:authentication|set_session';
 export const LOGIN_FAILURE = 'loginFailure';
 
 /** Where a signed-in user goes. */

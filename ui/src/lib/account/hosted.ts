@@ -1,11 +1,15 @@
-// The hosted sign-in client, made once when the script loads. It keeps its signed-in user in
-// memory only: web storage is a plain file on disk, and its session holds tokens.
+// The hosted sign-in client, made once when the script loads. A build that names the local
+// sign-in service connects the client to it before anything else. The client's session (its
+// signed-in user, with tokens) is kept by the back end in the system keyring, never in web
+// storage.
 import { FirebaseError, initializeApp } from 'firebase/app';
-import { inMemoryPersistence, initializeAuth, type Auth } from 'firebase/auth';
+import { connectAuthEmulator, initializeAuth, type Auth } from 'firebase/auth';
 import { displayText } from '$lib/shell/text';
-import { authConfig } from './settings';
+import { keptSession } from './keptSession';
+import { authConfig, authEmulator } from './settings';
 
-export const hostedAuth: Auth = initializeAuth(initializeApp(authConfig), { persistence: inMemoryPersistence });
+export const hostedAuth: Auth = initializeAuth(initializeApp(authConfig), { persistence: keptSession });
+if (authEmulator !== '') connectAuthEmulator(hostedAuth, authEmulator, { disableWarnings: true });
 
 /** An error of the hosted service: it carries a `code` such as "auth/wrong-password". */
 export function isHostedError(error: unknown): error is FirebaseError {

@@ -11,6 +11,9 @@ export const authConfig: FirebaseOptions = {
   appId: import.meta.env.QS_AUTH_APP_ID,
 };
 
+/** The local sign-in service's origin; empty when the build signs in against the hosted one. */
+export const authEmulator: string = import.meta.env.QS_AUTH_EMULATOR;
+
 const accountService = import.meta.env.QS_ACCOUNT_SERVICE;
 
 /**

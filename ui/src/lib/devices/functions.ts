@@ -16,6 +16,8 @@ const SILENT_AUTO_CONNECT = new Set<unknown>(['NotConnected', 'Other']);
 
 export function createDeviceFunctions(stores: DeviceStores, toasts: Toasts, invoke: Invoke) {
   const { devices, currentDevice, connectionState } = stores;
+  // Disconnections asked for and not yet answered: the vest's "Disconnected" is then expected.
+  let leaving = 0;
 
   /** Runs work from `during`; on failure restores the state found at the start and reports. */
   async function attempt<T>(during: ConnectionState, work: () => Promise<T>, report: (e: unknown) => boolean = () => true) {
@@ -61,12 +63,20 @@ export function createDeviceFunctions(stores: DeviceStores, toasts: Toasts, invo
   }
 
   async function disconnectDevice(): Promise<void> {
-    await attempt(ConnectionState.Disconnecting, async () => {
-      await invoke(DISCONNECT);
-      currentDevice.set(undefined);
-      connectionState.set(ConnectionState.Disconnected);
-    });
+    leaving += 1;
+    try {
+      await attempt(ConnectionState.Disconnecting, async () => {
+        await invoke(DISCONNECT);
+        currentDevice.set(undefined);
+        connectionState.set(ConnectionState.Disconnected);
+      });
+    } finally {
+      leaving -= 1;
+    }
   }
+
+  /** True while a disconnection the user asked for runs. */
+  const disconnecting = (): boolean => leaving > 0;
 
   async function canUseUsb(): Promise<boolean> {
     try {
@@ -76,7 +86,7 @@ export function createDeviceFunctions(stores: DeviceStores, toasts: Toasts, invo
     }
   }
 
-  return { scanDevices, connectToDevice, autoConnect, disconnectDevice, canUseUsb };
+  return { scanDevices, connectToDevice, autoConnect, disconnectDevice, disconnecting, canUseUsb };
 }
 
 export type DeviceFunctions = ReturnType<typeof createDeviceFunctions>;

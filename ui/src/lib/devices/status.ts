@@ -1,5 +1,6 @@
 // Following the vest's connection while the tools bar is shown: every "new_status" event
-// sets the state, losing the vest is reported once, and a vest is connected automatically.
+// sets the state, losing the vest is reported once (not the end of a disconnection the user
+// asked for), and a vest is connected automatically.
 import { get } from 'svelte/store';
 import type { BridgeEvent } from '$lib/bridge';
 import type { Toasts } from '$lib/shell/toasts';
@@ -14,7 +15,7 @@ export type Listen = <T>(event: string, handler: (record: BridgeEvent<T>) => voi
 /** Starts following; the function it gives stops it, also before the listener is in place. */
 export function followConnection(
   stores: DeviceStores,
-  functions: Pick<DeviceFunctions, 'autoConnect'>,
+  functions: Pick<DeviceFunctions, 'autoConnect' | 'disconnecting'>,
   toasts: Toasts,
   listen: Listen,
 ): () => void {
@@ -25,7 +26,7 @@ export function followConnection(
     stores.connectionState.set(payload);
     if (payload === ConnectionState.Disconnected && get(stores.currentDevice)) {
       stores.currentDevice.set(undefined);
-      toasts.warning(DISCONNECTION_WARNING);
+      if (!functions.disconnecting()) toasts.warning(DISCONNECTION_WARNING);
     }
   };
 

@@ -1,6 +1,8 @@
 // The editor's keyboard shortcuts, on key-down anywhere in the window. With Ctrl or Meta
-// held only the Ctrl rows apply. While a text field has the focus only Delete, Home and End
-// act, so that typing in a field never edits the document behind it.
+// held only the Ctrl rows apply. While a text field has the focus, typing never edits the
+// document or moves the view behind it: letters, Space, Backspace, Delete, Home and End go
+// to the field, and so do Ctrl+Z, Ctrl+Y, Ctrl+C and Ctrl+V (the field's own undo and
+// clipboard). Ctrl+S, Ctrl+O, Ctrl+N and Ctrl+L act still.
 import { get, type Readable, type Writable } from 'svelte/store';
 import type { ClipboardContent, Selection, TimelineSample, TrackRow } from '$lib/model/types';
 import { buildPattern } from '$lib/pattern/build';
@@ -40,8 +42,12 @@ function dispatchIf(deps: ShortcutDeps, action: TrackerAction | undefined): void
   if (action) deps.dispatch(action);
 }
 
+/** The Ctrl keys a focused text field keeps for its own text. */
+const FIELD_KEYS = new Set(['z', 'y', 'c', 'v']);
+
 /** Ctrl+Z and Ctrl+Y need Ctrl itself; the others take Ctrl or Meta. */
-function withCommandKey(deps: ShortcutDeps, key: string, meta: boolean): void {
+function withCommandKey(deps: ShortcutDeps, key: string, meta: boolean, focus: boolean): void {
+  if (focus && FIELD_KEYS.has(key)) return;
   const selection = get(deps.currentSelection);
   const samples = get(deps.samples);
   switch (key) {
@@ -87,19 +93,19 @@ export function handleShortcut(deps: ShortcutDeps, event: KeyInput): void {
   const key = event.key.toLowerCase();
   const focus = get(deps.textFocus);
   if (event.ctrlKey || event.metaKey) {
-    if (!focus) withCommandKey(deps, key, event.metaKey);
+    withCommandKey(deps, key, event.metaKey, focus);
     return;
   }
+  if (focus) return;
   const playing = get(deps.playing);
   switch (key) {
     case ' ':
-      if (focus) return;
       event.preventDefault();
       togglePlaying(deps);
       return;
     case 'backspace':
     case 'delete':
-      if (playing || (key === 'backspace' && focus)) return;
+      if (playing) return;
       dispatchIf(deps, deleteAction(get(deps.currentSelection), get(deps.samples)));
       return;
     case 'home':
@@ -110,7 +116,7 @@ export function handleShortcut(deps: ShortcutDeps, event: KeyInput): void {
       deps.viewStart.set(Math.max(0, get(deps.patternEnd) - get(deps.secondsPerUnit)));
       return;
     case 'k':
-      if (playing || focus) return;
+      if (playing) return;
       dispatchIf(deps, addKeyAction(get(deps.currentSelection), get(deps.samples), get(deps.cursor), deps.newId));
       return;
   }

@@ -77,6 +77,8 @@ export const dragAndDrop: Action<HTMLElement, DragOptions> = (node, initial) => 
     if (options.image) {
       drag.image = options.image;
       drag.imageWidth = widthOf(options.image);
+      // Hidden until the pointer moves: a press alone must not flash it at the pointer.
+      options.image.style.visibility = 'hidden';
       place(options.image, e, position());
     }
   };

@@ -8,7 +8,7 @@ export type OverlayPanel = 'License' | 'Connection';
 export const contextMenu = writable<MenuGroup[]>([]);
 
 /** True while a text field has the keyboard focus, so editing shortcuts stay quiet. */
-export const textFocus = writable(false);
+export { textFocus } from './focus';
 
 /** Pixels per rem, measured by the root component. */
 export const rootFontSize = writable(16);

@@ -1,0 +1,31 @@
+// Who may use the bridge. Every frame of a view can post to its message
+// handler and WebKitGTK does not say which frame posted, so the main frame
+// proves itself: the bridge script, put into the top frame alone, carries
+// the view's key in each message. Frames of the page (sandboxed, srcdoc,
+// about:blank) have neither the script nor the key.
+#pragma once
+
+#include "shell/json.hpp"
+
+#include <string>
+#include <string_view>
+
+namespace qs {
+
+inline constexpr const char* bridge_refusal = "refused: not the application's page";
+
+// 128 random bits as hex, from the system's random source; empty when it fails.
+std::string make_bridge_key();
+
+struct BridgeSender {
+  bool main_view = false;     // the view that has the bridge
+  std::string_view view_uri;  // the address of its main frame
+  std::string_view view_key;  // the key its bridge script was given
+};
+
+// True when the message comes from the main frame of the main view on
+// `origin`: the view's address lies under the origin and the message is an
+// object whose "key" is the view's key.
+bool accepts_bridge_message(const BridgeSender& sender, std::string_view origin, const Json& message);
+
+}  // namespace qs

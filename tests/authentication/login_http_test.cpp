@@ -1,0 +1,133 @@
+// The login server's HTTP server under connections that send nothing: a
+// silent one is cut when another needs its thread, none outlives its read
+// deadline, and beyond the waiting cap a connection is closed at once.
+#include "authentication/login_http.hpp"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <future>
+#include <string>
+#include <thread>
+
+namespace qs::test {
+namespace {
+
+class Peer {
+ public:
+  explicit Peer(int port) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    timeval wait{10, 0};  // generous: no answer within it is a failure
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  }
+  ~Peer() { ::close(fd_); }
+  bool connected() const { return connected_; }
+  void ask(const std::string& path) {
+    std::string req = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    ASSERT_EQ(::send(fd_, req.data(), req.size(), MSG_NOSIGNAL), static_cast<ssize_t>(req.size()));
+  }
+  // Everything until the server closes; nothing when it does not close in time.
+  std::optional<std::string> read_to_end() {
+    std::string all;
+    char buf[4096];
+    for (;;) {
+      ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+      if (n == 0) return all;
+      if (n < 0) return std::nullopt;
+      all.append(buf, static_cast<std::size_t>(n));
+    }
+  }
+  // True while the server has neither answered nor closed.
+  bool still_waiting() {
+    char c;
+    ssize_t n = ::recv(fd_, &c, 1, MSG_DONTWAIT | MSG_PEEK);
+    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+  }
+
+ private:
+  int fd_ = -1;
+  bool connected_ = false;
+};
+
+class LoginHttpTest : public ::testing::Test {
+ protected:
+  void serve(LoginHttpServer::Limits limits) {
+    server = std::make_unique<LoginHttpServer>(limits);
+    server->Get("/fast", [](const httplib::Request&, httplib::Response& res) { res.set_content("fast", "text/plain"); });
+    server->Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
+      entered.set_value();
+      release.get_future().wait();
+      res.set_content("slow", "text/plain");
+    });
+    port = server->bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port, 0);
+    thread = std::thread([this] { server->listen_after_bind(); });
+    while (!server->is_running()) std::this_thread::yield();
+  }
+  ~LoginHttpTest() override {
+    if (server) server->stop();
+    if (thread.joinable()) thread.join();
+  }
+
+  std::unique_ptr<LoginHttpServer> server;
+  std::thread thread;
+  int port = 0;
+  std::promise<void> entered;
+  std::promise<void> release;
+};
+
+TEST_F(LoginHttpTest, CutsASilentConnectionWhenAnotherNeedsItsThread) {
+  serve({.max_connections = 1, .max_waiting = 8, .request_deadline = std::chrono::hours(1)});
+  Peer silent(port);
+  ASSERT_TRUE(silent.connected());
+  Peer real(port);
+  real.ask("/fast");
+  auto answer = real.read_to_end();
+  ASSERT_TRUE(answer);
+  EXPECT_NE(answer->find("\r\n\r\nfast"), std::string::npos) << *answer;
+  EXPECT_EQ(silent.read_to_end(), "");  // closed without a word, long before its deadline
+}
+
+TEST_F(LoginHttpTest, EndsAConnectionThatStaysSilentPastItsDeadline) {
+  serve({.max_connections = 4, .max_waiting = 8, .request_deadline = std::chrono::milliseconds(100)});
+  Peer silent(port);
+  EXPECT_EQ(silent.read_to_end(), "");
+}
+
+TEST_F(LoginHttpTest, ServesOneRequestAConnectionAndClosesIt) {
+  serve({});
+  Peer peer(port);
+  peer.ask("/fast");
+  auto answer = peer.read_to_end();
+  ASSERT_TRUE(answer);
+  EXPECT_NE(answer->find("Connection: close"), std::string::npos) << *answer;
+}
+
+TEST_F(LoginHttpTest, ClosesAConnectionAtOnceBeyondTheWaitingCap) {
+  serve({.max_connections = 1, .max_waiting = 1, .request_deadline = std::chrono::hours(1)});
+  Peer busy(port);
+  busy.ask("/slow");
+  entered.get_future().wait();  // the only thread is taken by a request being handled
+  Peer first(port);             // waits for the thread
+  Peer second(port);            // one too many
+  EXPECT_EQ(second.read_to_end(), "");
+  EXPECT_TRUE(first.still_waiting());
+  release.set_value();
+  first.ask("/fast");
+  auto answer = first.read_to_end();
+  ASSERT_TRUE(answer);
+  EXPECT_NE(answer->find("\r\n\r\nfast"), std::string::npos);
+  EXPECT_TRUE(busy.read_to_end());
+}
+
+}  // namespace
+}  // namespace qs::test

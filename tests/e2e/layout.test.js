@@ -1,0 +1,109 @@
+// The login pages in the real window at its smallest size (1250 by 600) and maximised on a
+// 1920 by 1080 screen: every control lies inside the window and inside the panel that holds
+// it, with nothing to scroll. A screenshot of each page is kept under the build folder.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync } from 'node:fs';
+import path from 'node:path';
+import { By, until as ready } from 'selenium-webdriver';
+import { startApp, sleep } from './lib/app.js';
+
+const shots = path.join(process.env.QS_BUILD_DIR, 'e2e-screens');
+
+async function until(check, ms = 5000) {
+  const end = Date.now() + ms;
+  while (Date.now() < end) {
+    if (await check()) return true;
+    await sleep(50);
+  }
+  return false;
+}
+
+const byTestId = (id) => By.css(`[data-testid="${id}"]`);
+
+// Controls of the panel whose rectangle leaves the window or the panel, and whether the panel
+// would need scrolling.
+function misplaced(driver) {
+  return driver.executeScript(`
+    const panel = document.querySelector('[data-testid="login-panel"]');
+    const p = panel.getBoundingClientRect();
+    const inside = (r, box) => r.left >= box.left - 0.5 && r.top >= box.top - 0.5 &&
+      r.right <= box.right + 0.5 && r.bottom <= box.bottom + 0.5;
+    const win = { left: 0, top: 0, right: window.innerWidth, bottom: window.innerHeight };
+    const out = [];
+    for (const el of panel.querySelectorAll('button, input, label, img, p')) {
+      const r = el.getBoundingClientRect();
+      if (r.width === 0 && r.height === 0) continue;
+      if (!inside(r, win) || !inside(r, p)) out.push((el.dataset.testid || el.tagName) + ' ' + JSON.stringify([r.left, r.top, r.right, r.bottom]));
+    }
+    return { out, scrolls: panel.scrollHeight > panel.clientHeight + 1, panel: [p.width, p.height] };`);
+}
+
+// The whole virtual screen, taken from the X server (the driver's own screenshot does not
+// answer with compositing off).
+function shoot(name) {
+  mkdirSync(shots, { recursive: true });
+  execFileSync('import', ['-window', 'root', path.join(shots, `${name}.png`)]);
+}
+
+// Visits each login page by pressing its buttons and checks it.
+async function visitAll(app, size) {
+  const { driver } = app;
+  const pages = [
+    ['choice', async () => {}],
+    ['email', async () => (await driver.findElement(byTestId('choice-email'))).click()],
+    ['lost', async () => (await driver.findElement(byTestId('forgot-password'))).click()],
+    ['creation', async () => {
+      await (await driver.findElement(byTestId('login-back'))).click();
+      await (await driver.wait(ready.elementLocated(byTestId('choice-create')), 5000)).click();
+    }],
+  ];
+  for (const [name, go] of pages) {
+    await go();
+    await driver.wait(ready.elementLocated(byTestId(name === 'choice' ? 'login-choice' : name === 'email' ? 'email-form'
+      : name === 'lost' ? 'email-input' : 'creation-form')), 5000);
+    await sleep(100);
+    const found = await misplaced(driver);
+    shoot(`login-${name}-${size}`);
+    assert.deepEqual(found.out, [], `${name} at ${size}: controls outside the window or panel`);
+    assert.equal(found.scrolls, false, `${name} at ${size}: the panel scrolls (${found.panel})`);
+  }
+}
+
+test('every login page fits the window at 1250x600 and maximised at 1920x1080', async () => {
+  const app = await startApp();
+  try {
+    const { driver } = app;
+    await driver.wait(ready.elementLocated(byTestId('login-choice')), 10000);
+    const size = await driver.executeScript('return [window.innerWidth, window.innerHeight]');
+    assert.deepEqual(size, [1250, 600]);
+    await visitAll(app, '1250x600');
+    await (await driver.findElement(byTestId('login-back'))).click();
+    await app.invoke('plugin:window|maximize');
+    assert.ok(await until(async () => (await driver.executeScript('return window.innerWidth')) === 1920));
+    await sleep(200);
+    await visitAll(app, '1920x1080');
+  } finally {
+    await app.stop();
+  }
+});
+
+test('every letter typed into the login fields arrives, the first one included', async () => {
+  const app = await startApp();
+  try {
+    const { driver } = app;
+    for (let i = 0; i < 12; i++) {
+      await (await driver.wait(ready.elementLocated(byTestId('choice-create')), 10000)).click();
+      const email = await driver.wait(ready.elementLocated(byTestId('email-input')), 5000);
+      await email.sendKeys(`second${i}@example.com`);
+      const password = await driver.findElement(byTestId('password-input'));
+      await password.sendKeys('longpassword');
+      assert.equal(await email.getAttribute('value'), `second${i}@example.com`, `try ${i}`);
+      assert.equal(await password.getAttribute('value'), 'longpassword', `try ${i}`);
+      await (await driver.findElement(byTestId('login-back'))).click();
+    }
+  } finally {
+    await app.stop();
+  }
+});

@@ -1,0 +1,75 @@
+// The local sign-in service that scripts/run-e2e starts for the whole run, and the helper that
+// brings a test to the editor as a freshly signed-in user.
+import { randomUUID } from 'node:crypto';
+import { startApp } from './app.js';
+import { byTestId, press, type } from './page.js';
+
+export const emulatorOrigin = process.env.QS_AUTH_EMULATOR ?? '';
+export const emulatorProject = process.env.QS_AUTH_EMULATOR_PROJECT ?? 'demo-quelvari-studio';
+
+/** Why sign-in tests cannot run, or false when they can (for `test(..., { skip })`). */
+export const noSignInService =
+  emulatorOrigin === '' ? 'this build signs in against a hosted project, not the local sign-in service' : false;
+
+async function call(method, path, body) {
+  const response = await fetch(`${emulatorOrigin}${path}`, {
+    method,
+    headers: { 'content-type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const answer = await response.json().catch(() => ({}));
+  if (!response.ok) throw new Error(`${method} ${path}: ${response.status} ${JSON.stringify(answer)}`);
+  return answer;
+}
+
+/** An e-mail address and password no account has yet. */
+export function freshCredentials() {
+  return { email: `user-${randomUUID()}@example.com`, password: 'correct-horse-1' };
+}
+
+/** Creates an account on the service directly (not through the page). */
+export async function createAccount({ email, password }) {
+  return call('POST', '/identitytoolkit.googleapis.com/v1/accounts:signUp?key=local', {
+    email,
+    password,
+    returnSecureToken: true,
+  });
+}
+
+/** The e-mails the service would have sent: [{email, requestType, oobLink}]. */
+export async function sentMails() {
+  return (await call('GET', `/emulator/v1/projects/${emulatorProject}/oobCodes`)).oobCodes ?? [];
+}
+
+/** Signs in on the e-mail form from the choice page; the editor shows when it returns. */
+export async function signInOnPage(app, { email, password }) {
+  const { driver } = app;
+  await press(driver, await byTestId(driver, 'choice-email'));
+  await type(driver, await byTestId(driver, 'email-input'), email);
+  await type(driver, await byTestId(driver, 'password-input'), password);
+  await press(driver, await byTestId(driver, 'sign-in'));
+  await byTestId(driver, 'editor-page');
+}
+
+/**
+ * Signs a fresh user in through the login page of a running program (`app` of startApp) and
+ * waits for the editor. Gives the user's credentials.
+ */
+export async function signIn(app) {
+  const credentials = freshCredentials();
+  await createAccount(credentials);
+  await signInOnPage(app, credentials);
+  return credentials;
+}
+
+/** Starts the program (options of startApp) and signs a fresh user in: the editor shows. */
+export async function startSignedIn(options) {
+  const app = await startApp(options);
+  try {
+    app.user = await signIn(app);
+  } catch (error) {
+    await app.stop();
+    throw error;
+  }
+  return app;
+}

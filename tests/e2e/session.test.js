@@ -1,0 +1,89 @@
+// Staying signed in across restarts of the real program, with the session in a keyring of
+// the test's own, and log out from the Help menu.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdtempSync, rmSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { startApp } from './lib/app.js';
+import { noSignInService, signIn } from './lib/account.js';
+import { startKeyring } from './lib/keyring.js';
+import { byTestId, byText, hasTestId, press } from './lib/page.js';
+
+let keyring;
+let home;
+before(async () => {
+  if (noSignInService) return;
+  keyring = await startKeyring();
+  home = mkdtempSync(path.join(os.tmpdir(), 'qs-e2e-restart-'));
+});
+after(async () => {
+  await keyring?.stop();
+  if (home) rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+});
+
+// The program as the same user starts it again: same folders, same keyring.
+const restart = () => startApp({ home, env: keyring.env });
+
+async function webStorageKeys(driver) {
+  return driver.executeScript('return Object.keys(localStorage).concat(Object.keys(sessionStorage))');
+}
+
+test('signed in, restarted, signed in still; logged out, restarted, logged out still', { skip: noSignInService }, async () => {
+  let app = await restart();
+  try {
+    await signIn(app);
+    assert.deepEqual(await webStorageKeys(app.driver), []);
+    assert.equal(keyring.itemCount('session'), 1);
+  } finally {
+    await app.stop();
+  }
+
+  app = await restart();
+  try {
+    // No click: the kept session opens the editor.
+    await byTestId(app.driver, 'editor-page');
+    assert.deepEqual(await webStorageKeys(app.driver), []);
+    await press(app.driver, await byTestId(app.driver, 'menu-help'));
+    await press(app.driver, await byText(app.driver, 'Log out'));
+    await byTestId(app.driver, 'login-choice');
+    assert.equal(await hasTestId(app.driver, 'editor-page'), false);
+    assert.equal(keyring.itemCount('session'), 0);
+  } finally {
+    await app.stop();
+  }
+
+  // Nothing is kept, so nothing can open the editor.
+  app = await restart();
+  try {
+    await byTestId(app.driver, 'login-choice');
+    assert.equal(await hasTestId(app.driver, 'editor-page'), false);
+  } finally {
+    await app.stop();
+  }
+});
+
+test('a session record in the keyring that the program did not write leaves the user signed out', { skip: noSignInService }, async () => {
+  const schema = `${process.env.QS_IDENTIFIER ?? 'com.studio.brevanor'}.SignIn`;
+  for (const text of ['not a record', '{"firebase:authUser:AIza:[DEFAULT]":"eyJhbGciOi.token"}', '[1,2]']) {
+    keyring.store({ 'xdg:schema': schema, account: 'session' }, text);
+    const app = await restart();
+    try {
+      await byTestId(app.driver, 'login-choice');
+      assert.equal(await hasTestId(app.driver, 'editor-page'), false);
+      // The program goes on: a sign-in replaces the record.
+      await signIn(app);
+    } finally {
+      await app.stop();
+    }
+    const again = await restart();
+    try {
+      await byTestId(again.driver, 'editor-page');
+      await press(again.driver, await byTestId(again.driver, 'menu-help'));
+      await press(again.driver, await byText(again.driver, 'Log out'));
+      await byTestId(again.driver, 'login-choice');
+    } finally {
+      await again.stop();
+    }
+  }
+});

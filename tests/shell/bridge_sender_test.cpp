@@ -1,0 +1,54 @@
+// The bridge's sender check: only the main view's top frame, whose bridge
+// script carries the view's key, on the application's origin.
+#include "shell/bridge_sender.hpp"
+
+#include <gtest/gtest.h>
+
+namespace qs {
+namespace {
+
+constexpr std::string_view origin = "quelvari://app";
+
+TEST(BridgeSender, MakesKeysOfThirtyTwoHexDigitsThatDiffer) {
+  auto a = make_bridge_key();
+  auto b = make_bridge_key();
+  EXPECT_EQ(a.size(), 32u);
+  EXPECT_EQ(a.find_first_not_of("0123456789abcdef"), std::string::npos);
+  EXPECT_NE(a, b);
+}
+
+TEST(BridgeSender, AcceptsOnlyTheTopFrameOfTheMainViewOnTheApplicationsOrigin) {
+  const std::string key = make_bridge_key();
+  const Json from_bridge = {{"kind", "invoke"}, {"name", "get_token"}, {"args", Json::object()}, {"key", key}};
+  Json no_key = from_bridge;
+  no_key.erase("key");
+  Json other_key = from_bridge;
+  other_key["key"] = make_bridge_key();
+  Json short_key = from_bridge;
+  short_key["key"] = key.substr(0, 31);
+  Json number_key = from_bridge;
+  number_key["key"] = 1;
+  struct Case {
+    const char* what;
+    BridgeSender sender;
+    Json message;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"the top frame's bridge", {true, "quelvari://app/index.html", key}, from_bridge, true},
+      {"a frame of the page: no key", {true, "quelvari://app/index.html", key}, no_key, false},
+      {"another view's key", {true, "quelvari://app/index.html", key}, other_key, false},
+      {"a prefix of the key", {true, "quelvari://app/index.html", key}, short_key, false},
+      {"a key that is no text", {true, "quelvari://app/index.html", key}, number_key, false},
+      {"no object", {true, "quelvari://app/index.html", key}, Json("get_token"), false},
+      {"a view without the bridge", {false, "quelvari://app/index.html", key}, from_bridge, false},
+      {"a view that has no key", {true, "quelvari://app/index.html", ""}, Json{{"kind", "invoke"}, {"key", ""}}, false},
+      {"the main frame elsewhere", {true, "about:blank", key}, from_bridge, false},
+      {"a look-alike origin", {true, "quelvari://app.evil/index.html", key}, from_bridge, false},
+      {"the bare origin", {true, "quelvari://app", key}, from_bridge, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(accepts_bridge_message(c.sender, origin, c.message), c.accepted) << c.what;
+}
+
+}  // namespace
+}  // namespace qs

@@ -281,6 +281,16 @@ describe('the lanes', () => {
     window.dispatchEvent(mouse('mouseup', 2000, 0));
   });
 
+  it('makes the envelope only of blocks wider than their handles cover', async () => {
+    // 0.05 s is 10 px, under the handles' 16 px; 0.1 s is 20 px.
+    seed(undefined, [sample({ id: 'narrow', origin: 0, duration: 0.05 }), sample({ id: 'wide', origin: 1, duration: 0.1 })]);
+    await mountTimeline();
+    const envelopeOf = (id: string) => document.querySelector(`[data-sample="${id}"] [data-testid="volume-envelope"]`);
+    expect(envelopeOf('narrow')).toBeNull();
+    expect(envelopeOf('wide')).not.toBeNull();
+    expect(document.querySelector('[data-sample="narrow"] [data-testid="handle-end"]')).not.toBeNull();
+  });
+
   it('asks each signal once for its waveform', async () => {
     seed(undefined, [sample({ origin: 0, signalIndex: 3 }), sample({ origin: 2, signalIndex: 3 })]);
     await mountTimeline();

@@ -67,9 +67,9 @@ function sdkThreads(pid) {
 /** One sample: memory of every process of the program and CPU of its SDK threads. */
 export function sample(marker) {
   const processes = processesMarked(marker).map(({ pid, name }) => {
-    const rss = kib(read(`/proc/${pid}/status`), 'VmRSS');
+    const status = read(`/proc/${pid}/status`);
     const pss = kib(read(`/proc/${pid}/smaps_rollup`), 'Pss');
-    return { pid, name, rss_kib: rss ?? 0, pss_kib: pss ?? null };
+    return { pid, name, rss_kib: kib(status, 'VmRSS') ?? 0, anon_kib: kib(status, 'RssAnon') ?? 0, pss_kib: pss ?? null };
   });
   const program = processes.find((p) => p.name === 'quelvari-studio');
   const threads = program ? sdkThreads(program.pid) : [];
@@ -77,6 +77,7 @@ export function sample(marker) {
   return {
     processes,
     rss_kib: sum('rss_kib'),
+    anon_kib: sum('anon_kib'),
     pss_kib: processes.every((p) => p.pss_kib !== null) ? sum('pss_kib') : null,
     sdk_threads: threads,
     sdk_cpu_s: threads.reduce((s, t) => s + t.cpu_s, 0),
@@ -138,6 +139,7 @@ export async function soak({ samples: count, intervalMs, warmupMs = 5000, simDir
 
     const first = taken[0];
     const last = taken[taken.length - 1];
+    const programAnon = (s) => s.processes.find((p) => p.name === 'quelvari-studio')?.anon_kib ?? 0;
     const cpuOf = (s) => Object.fromEntries(s.sdk_threads.map((t) => [`${t.name}/${t.tid}`, t.cpu_s]));
     return {
       pattern_length: length,
@@ -147,16 +149,20 @@ export async function soak({ samples: count, intervalMs, warmupMs = 5000, simDir
         at_s: s.at_s,
         play_messages: s.play_messages,
         rss_kib: s.rss_kib,
+        anon_kib: s.anon_kib,
         pss_kib: s.pss_kib,
-        processes: s.processes.map(({ name, rss_kib, pss_kib }) => ({ name, rss_kib, pss_kib })),
+        processes: s.processes.map(({ name, rss_kib, anon_kib, pss_kib }) => ({ name, rss_kib, anon_kib, pss_kib })),
         sdk_cpu_s: Number(s.sdk_cpu_s.toFixed(2)),
         sdk_cpu_percent: i === 0 ? null : Number((((s.sdk_cpu_s - taken[i - 1].sdk_cpu_s) / ((s.at_s - taken[i - 1].at_s) || 1)) * 100).toFixed(2)),
         sdk_threads: cpuOf(s),
         growth_rss_kib: s.rss_kib - first.rss_kib,
+        growth_anon_kib: s.anon_kib - first.anon_kib,
         growth_pss_kib: s.pss_kib === null || first.pss_kib === null ? null : s.pss_kib - first.pss_kib,
       })),
       growth: {
         rss_kib: last.rss_kib - first.rss_kib,
+        anon_kib: last.anon_kib - first.anon_kib,
+        program_anon_kib: programAnon(last) - programAnon(first),
         pss_kib: last.pss_kib === null || first.pss_kib === null ? null : last.pss_kib - first.pss_kib,
         sdk_cpu_s: Number((last.sdk_cpu_s - first.sdk_cpu_s).toFixed(2)),
         play_messages: last.play_messages - first.play_messages,

@@ -12,7 +12,7 @@ const simDir = path.join(process.env.QS_BUILD_DIR, 'SDK', 'sim', 'hidapi-sim');
 
 // Bounds over the minute. Measured on a shared machine (three one-minute runs, one of ten):
 // the anonymous memory (RssAnon) of the three processes ended 2.6 to 3.1 MiB below its first
-// sample and swung by at most +6 MiB in a minute (+14 MiB once in ten, the web process's
+// sample and swung by at most +6 MiB in a minute (their RSS rose by +14 MiB once in ten, the web process's
 // collector); the program's own grew by 64 to 72 KiB. PSS is shown, not bounded: it moved by
 // -28 to +13 MiB with whatever else shares the libraries on the machine. A leak of about
 // 170 kB per round of the pattern (about 25 rounds a minute) fails the program's bound.

@@ -11,10 +11,10 @@ import { soak } from '../../bench/soak/soak.js';
 const simDir = path.join(process.env.QS_BUILD_DIR, 'SDK', 'sim', 'hidapi-sim');
 
 // Bounds over the minute. Measured on a shared machine (four one-minute runs, one of ten):
-// the anonymous memory (RssAnon) of the three processes ended 2.6 to 3.1 MiB below its first
+// the anonymous memory (RssAnon) of the three processes ended 2.6 to 3.4 MiB below its first
 // sample and swung by at most +6 MiB within the minute; in the ten-minute run their RSS rose
 // by 14 MiB once (the web process's collector). The program's own anonymous memory grew by
-// 64 to 72 KiB a minute. PSS is shown, not bounded: it moved by -28 to +13 MiB with whatever
+// 64 to 80 KiB a minute. PSS is shown, not bounded: it moved by -28 to +13 MiB with whatever
 // else shares the libraries on the machine. A leak of about 170 kB per round of the pattern
 // (about 25 rounds a minute) fails the program's bound.
 const GROWTH_ANON_KIB = 16 * 1024;

@@ -7,19 +7,11 @@ import { execFileSync } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { By, until as ready } from 'selenium-webdriver';
-import { startApp, sleep } from './lib/app.js';
+import { startApp, sleep, until } from './lib/app.js';
 import { type } from './lib/page.js';
 
 const shots = path.join(process.env.QS_BUILD_DIR, 'e2e-screens');
 
-async function until(check, ms = 5000) {
-  const end = Date.now() + ms;
-  while (Date.now() < end) {
-    if (await check()) return true;
-    await sleep(50);
-  }
-  return false;
-}
 
 const byTestId = (id) => By.css(`[data-testid="${id}"]`);
 

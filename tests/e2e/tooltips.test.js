@@ -8,19 +8,11 @@ import { execFileSync } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { noSignInService, startSignedIn } from './lib/account.js';
-import { sleep } from './lib/app.js';
+import { sleep, until } from './lib/app.js';
 
 const shots = path.join(process.env.QS_BUILD_DIR, 'e2e-screens');
 const run = (command, args) => execFileSync(command, args, { encoding: 'utf8' });
 
-async function until(check, ms = 10000) {
-  const end = Date.now() + ms;
-  while (Date.now() < end) {
-    if (await check()) return true;
-    await sleep(50);
-  }
-  return false;
-}
 
 /** The shown pop-up windows of the display (tooltips, menus): viewable, override-redirect, not a stub. */
 function popups() {

@@ -10,21 +10,13 @@ import path from 'node:path';
 import { By } from 'selenium-webdriver';
 import { noSignInService, startSignedIn } from './lib/account.js';
 import { byTestId, press } from './lib/page.js';
-import { sleep } from './lib/app.js';
+import { until } from './lib/app.js';
 
 const simDir = path.join(process.env.QS_BUILD_DIR, 'SDK', 'sim', 'hidapi-sim');
 const UNPLUGGED = 'Disconnection occured. Check if everything is correctly plug';
 const NOT_CONNECTED = 'Vest not connected';
 const PLAY_MESSAGE = 0x01;
 
-async function until(check, ms = 10000) {
-  const end = Date.now() + ms;
-  while (Date.now() < end) {
-    if (await check()) return true;
-    await sleep(50);
-  }
-  return false;
-}
 
 /** The simulated vest's cable: words written to its control FIFO (ORV_SIM_CONTROL). */
 function cable(fifo) {

@@ -24,10 +24,7 @@ void Sequencer::sequencingLoop() {
     std::lock_guard lock(stateMutex_);
     link = activeLink_;
   }
-  {
-    std::lock_guard lock(exchangeMutex_);
-    receiving_ = true;
-  }
+  exchange_.receivingStarted();
   receivingThread_ = std::thread([this, link] {
     setThreadOwner(this, "orv-receiver");
     receiveLoop(link);
@@ -75,12 +72,7 @@ void Sequencer::runTurns() {
 // Sleeps until a turn has something to do: a request, a board status, a
 // disconnection, a playing effect's next due time, or the keep-alive.
 void Sequencer::waitForWork() {
-  bool boardDiffers;
-  {
-    std::lock_guard lock(exchangeMutex_);
-    constexpr std::uint32_t kSlotBits = (1u << protocol::kSlotCount) - 1;
-    boardDiffers = ((boardMutedMask_ ^ desiredMuteMask_) & kSlotBits) || boardReservedMask_ != registeredMask_;
-  }
+  const bool boardDiffers = board_.differs();
   const auto now = Clock::now();
   const auto keepAliveDue =
       Clock::time_point(Clock::duration(lastAnswerTime_.load())) + timing_.keepAliveAfter + std::chrono::milliseconds(1);
@@ -101,12 +93,8 @@ void Sequencer::waitForWork() {
 void Sequencer::keepAlive() {
   const auto last = Clock::time_point(Clock::duration(lastAnswerTime_.load()));
   if (Clock::now() - last <= timing_.keepAliveAfter) return;
-  std::uint32_t registered, desired;
-  {
-    std::lock_guard lock(exchangeMutex_);
-    registered = registeredMask_;
-    desired = desiredMuteMask_;
-  }
+  const std::uint32_t registered = board_.registered();
+  const std::uint32_t desired = board_.desiredMute();
   // While effects hold slots, the board's push of a freed slot is all that
   // moves them on; a push lost on the way would leave them waiting for ever.
   // The mute mask (unchanged, so the board does nothing new) is answered with
@@ -165,13 +153,7 @@ void Sequencer::receiveLoop(IMessenger* link) {
                          << " - Time: " << secondsSinceConnection();
     dispatchAnswer(frame);
   }
-  {
-    // A command still awaited is not answered by this: its sender sees that
-    // no answer can come any more and gives up (exchange.cpp).
-    std::lock_guard lock(exchangeMutex_);
-    receiving_ = false;
-  }
-  exchangeChanged_.notify_all();
+  exchange_.receivingEnded();
 }
 
 }  // namespace orv

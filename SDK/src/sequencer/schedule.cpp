@@ -26,40 +26,16 @@ bool Sequencer::requestPending() {
 
 void Sequencer::releaseFreedSlots() {
   if (requestPending()) return;
-  std::uint32_t reserved, registered;
-  {
-    std::lock_guard lock(exchangeMutex_);
-    reserved = boardReservedMask_;
-    registered = registeredMask_;
-  }
-  if (reserved == registered) return;
-  bool freed = false;
-  for (int n = 0; n < protocol::kSlotCount; ++n) {
-    const std::uint32_t bit = 1u << n;
-    if ((reserved & bit) == (registered & bit)) continue;
-    if (const auto it = slotTable_.find(n); it != slotTable_.end()) {
-      it->second->onSlotReleased(n);
-      slotTable_.erase(it);
-      freed = true;
-      std::lock_guard lock(exchangeMutex_);
-      registeredMask_ &= ~bit;
-    } else {
-      log(LogLevel::Trace) << "Slot " << n << " should be free. Stop called.";
-      sendStopSlot(static_cast<std::uint8_t>(n), 0.0f);
-    }
-  }
-  if (freed)
-    for (const auto& effect : playingList_) effect->retrySoon();
+  board_.releaseFreed([this](int slot) {
+    log(LogLevel::Trace) << "Slot " << slot << " should be free. Stop called.";
+    sendStopSlot(static_cast<std::uint8_t>(slot), 0.0f);
+  });
 }
 
 void Sequencer::checkMuteMask() {
   if (requestPending()) return;
-  std::uint32_t board, desired;
-  {
-    std::lock_guard lock(exchangeMutex_);
-    board = boardMutedMask_;
-    desired = desiredMuteMask_;
-  }
+  const std::uint32_t board = board_.boardMuted();
+  const std::uint32_t desired = board_.desiredMute();
   // Only the 20 slot bits count: bits 20-31 name no slot, and comparing them
   // would resend the same mask forever while the desired mask has them clear.
   if ((board ^ desired) & kSlotBits) sendMuteMask(desired);
@@ -112,13 +88,11 @@ void Sequencer::processStopAll() {
     std::erase_if(effects_, [this](const auto& entry) {
       return std::find(newList_.begin(), newList_.end(), entry.second) == newList_.end();
     });
-    playingList_.clear();
-    slotTable_.clear();
     stopAllRequested_ = false;
   }
-  std::lock_guard lock(exchangeMutex_);
-  registeredMask_ = 0;
-  desiredMuteMask_ = 0xFFFFFFFFu;
+  board_.playing().clear();
+  board_.clearSlots();
+  board_.resetMasks();
 }
 
 void Sequencer::processStopList() {
@@ -147,8 +121,7 @@ void Sequencer::processStopList() {
       effects_.erase(ids[i]);
     }
   }
-  std::lock_guard lock(stateMutex_);
-  std::erase_if(playingList_, [](const auto& e) { return e->state() == ORV_EFFECT_FINISHED; });
+  std::erase_if(board_.playing(), [](const auto& e) { return e->state() == ORV_EFFECT_FINISHED; });
 }
 
 void Sequencer::processPlayList() {
@@ -156,6 +129,7 @@ void Sequencer::processPlayList() {
     log(LogLevel::Trace) << "Processing effect play list skipped.";
     return;
   }
+  auto& playing = board_.playing();
   std::vector<std::shared_ptr<Sequence>> taken;
   {
     std::lock_guard lock(stateMutex_);
@@ -170,24 +144,21 @@ void Sequencer::processPlayList() {
       removeFinished(*effect);
       continue;
     }
-    const auto at = std::find_if(playingList_.begin(), playingList_.end(),
+    const auto at = std::find_if(playing.begin(), playing.end(),
                                  [&](const auto& listed) { return effect->comesBefore(*listed); });
-    playingList_.insert(at, effect);
+    playing.insert(at, effect);
   }
   std::uint32_t audibleSlots = 0;
   std::size_t audible = 0;
-  for (int sum = 0; audible < playingList_.size(); ++audible) {
-    sum += playingList_[audible]->slotCount();
+  for (int sum = 0; audible < playing.size(); ++audible) {
+    sum += playing[audible]->slotCount();
     if (sum > kAudibleSlotBudget) break;
-    audibleSlots |= playingList_[audible]->heldSlotMask();
+    audibleSlots |= playing[audible]->heldSlotMask();
   }
   const std::uint32_t mask = ~audibleSlots;
   sendMuteMask(mask);
-  {
-    std::lock_guard lock(exchangeMutex_);
-    desiredMuteMask_ = mask;
-  }
-  for (std::size_t i = 0; i < playingList_.size(); ++i) playingList_[i]->start(i >= audible);
+  board_.setDesiredMute(mask);
+  for (std::size_t i = 0; i < playing.size(); ++i) playing[i]->start(i >= audible);
 }
 
 void Sequencer::removeFinished(const Sequence& effect) {
@@ -197,6 +168,7 @@ void Sequencer::removeFinished(const Sequence& effect) {
 }
 
 void Sequencer::updatePlayingEffects() {
+  auto& playing = board_.playing();
   bool paused;
   {
     std::lock_guard lock(stateMutex_);
@@ -204,7 +176,7 @@ void Sequencer::updatePlayingEffects() {
   }
   if (paused || requestPending()) {
     if (paused)
-      for (const auto& effect : playingList_) effect->markPaused();
+      for (const auto& effect : playing) effect->markPaused();
     // A paused loop says so once, not on every turn.
     if (!updateSkipLogged_) log(LogLevel::Trace) << "Playing effect update skipped.";
     updateSkipLogged_ = true;
@@ -213,12 +185,12 @@ void Sequencer::updatePlayingEffects() {
   updateSkipLogged_ = false;
   std::uint32_t audibleSlots = 0;
   int sum = 0;
-  for (auto it = playingList_.begin(); it != playingList_.end();) {
+  for (auto it = playing.begin(); it != playing.end();) {
     Sequence& effect = **it;
     effect.tick();
     if (effect.finished()) {
       removeFinished(effect);
-      it = playingList_.erase(it);
+      it = playing.erase(it);
       continue;
     }
     sum += effect.slotCount();
@@ -228,46 +200,24 @@ void Sequencer::updatePlayingEffects() {
     ++it;
   }
   const std::uint32_t mask = ~audibleSlots;
-  bool changed;
-  {
-    std::lock_guard lock(exchangeMutex_);
-    changed = desiredMuteMask_ != mask;
-    desiredMuteMask_ = mask;
-  }
-  if (changed) sendMuteMask(mask);
+  if (board_.changeDesiredMute(mask)) sendMuteMask(mask);
 }
 
 int Sequencer::registerSlot(int slot, bool muted, Sequence& holder) {
-  if (const auto it = slotTable_.find(slot); it != slotTable_.end()) {
-    it->second->onSlotReleased(slot);
-    slotTable_.erase(it);
-    log(LogLevel::Debug) << "Slot " << slot << "already registered detected, reregistered to the latest sample.";
-  }
-  const std::uint32_t bit = 1u << slot;
-  {
-    std::lock_guard lock(exchangeMutex_);
-    registeredMask_ |= bit;
-    desiredMuteMask_ &= ~bit;
-    if (muted) desiredMuteMask_ |= bit;
-  }
-  slotTable_[slot] = &holder;
+  board_.registerSlot(slot, muted, holder);
   return ORV_NO_ERROR;
 }
 
 int Sequencer::unregisterSlot(int slot) {
-  if (!slotTable_.erase(slot)) {
-    log(LogLevel::Debug) << "Cannot unregister slot (ID " << slot << "), slot is already free.";
-    return ORV_ERROR_INVALID_PARAMETER;
-  }
-  std::lock_guard lock(exchangeMutex_);
-  registeredMask_ &= ~(1u << slot);
-  return ORV_NO_ERROR;
+  if (board_.unregisterSlot(slot)) return ORV_NO_ERROR;
+  log(LogLevel::Debug) << "Cannot unregister slot (ID " << slot << "), slot is already free.";
+  return ORV_ERROR_INVALID_PARAMETER;
 }
 
 // The earliest time a playing effect needs a tick; never while paused.
 Sequencer::Clock::time_point Sequencer::nextEffectDue() {
   auto due = Clock::time_point::max();
-  for (const auto& effect : playingList_) due = std::min(due, effect->nextDue());
+  for (const auto& effect : board_.playing()) due = std::min(due, effect->nextDue());
   return due;
 }
 

@@ -28,22 +28,10 @@ void ignoreSigpipe() {
   }
 }
 
-// A thread cannot join itself: the caller's own thread is left to end by itself.
-bool joinUnlessOwn(std::thread& thread) {
-  if (!thread.joinable()) return false;
-  if (thread.get_id() == std::this_thread::get_id()) {
-    thread.detach();
-    return false;
-  }
-  thread.join();
-  return true;
-}
-
 }  // namespace
 
 Sequencer::Sequencer(LinkFactory links, ExchangeTiming timing) : links_(std::move(links)), timing_(timing) {
   newList_.reserve(20);
-  playingList_.reserve(30);
   ignoreSigpipe();
   setLogThreshold(7);
   openLogFile();
@@ -64,22 +52,13 @@ Sequencer::~Sequencer() {
       log(LogLevel::Debug) << "Device is still connected when destructor is called. Thread might have not finish properly.";
     link.reset();
   }
-  {
-    std::lock_guard lock(stateMutex_);
-    deviceTable_.clear();
-    scannedDevices_.clear();
-    scannedTexts_.clear();
-  }
+  routines_.clearDevices();
   log(LogLevel::Trace) << "Sequencer destroyed.";
   closeLogFile();
 }
 
 void Sequencer::shutdown() {
-  {
-    std::lock_guard lock(routineMutex_);
-    if (shutDown_) return;
-    shutDown_ = true;
-  }
+  if (!routines_.shutDown()) return;
   {
     std::lock_guard lock(stateMutex_);
     shuttingDown_ = true;
@@ -87,18 +66,7 @@ void Sequencer::shutdown() {
     connectionState_ = ORV_CONNECTION_DISCONNECTING;
   }
   wake_.notify_all();
-  std::thread routine;
-  {
-    std::lock_guard lock(routineMutex_);
-    routine.swap(routineThread_);
-  }
-  if (joinUnlessOwn(routine)) log(LogLevel::Trace) << "Async thread joined.";
-  std::thread sequencing;
-  {
-    std::lock_guard lock(routineMutex_);
-    sequencing.swap(sequencingThread_);
-  }
-  if (joinUnlessOwn(sequencing)) log(LogLevel::Trace) << "Sequencer's thread joined.";
+  routines_.joinAll();
 }
 
 bool Sequencer::isOwnThread() const { return threadOwner() == this; }
@@ -115,18 +83,18 @@ int Sequencer::connectionStatus() {
 
 const orv_device_info_t* Sequencer::firstScannedDevice() {
   log(LogLevel::Info) << "Command: getFirstScannedDevice";
-  const char* refusal = nullptr;
-  const orv_device_info_t* first = nullptr;
+  bool finished;
   {
     std::lock_guard lock(stateMutex_);
-    if (scanStatus_ != ORV_SCAN_FINISHED)
-      refusal = "Cannot get scanned devices: scanning ongoing.";
-    else if (scannedDevices_.empty())
-      refusal = "Cannot get scanned devices: no Orvantis device found.";
-    else
-      first = &scannedDevices_.front();
+    finished = scanStatus_ == ORV_SCAN_FINISHED;
   }
-  if (refusal) log(LogLevel::Warning) << refusal;
+  if (!finished) {
+    log(LogLevel::Warning) << "Cannot get scanned devices: scanning ongoing.";
+    return nullptr;
+  }
+  // The table is filled before the scan reports itself finished.
+  const orv_device_info_t* first = routines_.firstDevice();
+  if (!first) log(LogLevel::Warning) << "Cannot get scanned devices: no Orvantis device found.";
   return first;
 }
 
@@ -212,19 +180,10 @@ int Sequencer::effectState(int effectId) {
   return ORV_EFFECT_FINISHED;
 }
 
-std::uint32_t Sequencer::boardReservedMask() {
-  std::lock_guard lock(exchangeMutex_);
-  return boardReservedMask_;
-}
+std::uint32_t Sequencer::boardReservedMask() { return board_.boardReserved(); }
 
-std::uint32_t Sequencer::boardMutedMask() {
-  std::lock_guard lock(exchangeMutex_);
-  return boardMutedMask_;
-}
+std::uint32_t Sequencer::boardMutedMask() { return board_.boardMuted(); }
 
-std::uint32_t Sequencer::desiredMuteMask() {
-  std::lock_guard lock(exchangeMutex_);
-  return desiredMuteMask_;
-}
+std::uint32_t Sequencer::desiredMuteMask() { return board_.desiredMute(); }
 
 }  // namespace orv

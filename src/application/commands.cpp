@@ -1,6 +1,6 @@
 #include "application/commands.hpp"
 
-#include "application/states.hpp"
+#include "document/states.hpp"
 #include "pattern/value_form.hpp"
 #include "qs/settings.hpp"
 #include "shell/app.hpp"

@@ -14,7 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "usb/bench.hpp"
+#include "usb/usb_vests.hpp"
 
 namespace orv::sim {
 namespace {
@@ -64,7 +64,7 @@ std::vector<std::uint32_t> serialsFromEnvironment() {
 }
 
 void configure() {
-  UsbBench& bench = UsbBench::instance();
+  UsbVests& vests = UsbVests::instance();
   const char* latency = std::getenv("ORV_SIM_LATENCY_MS");
   const auto delay = std::chrono::milliseconds(latency ? std::strtol(latency, nullptr, 10) : 0);
   FrameLog* log = nullptr;
@@ -73,7 +73,7 @@ void configure() {
     if (!log->ok()) std::fprintf(stderr, "orv-sim: cannot write ORV_SIM_LOG file %s\n", path);
   }
   for (std::uint32_t serial : serialsFromEnvironment()) {
-    auto board = bench.plug(serial);
+    auto board = vests.plug(serial);
     board->setLatency(delay.count() > 0 ? delay : std::chrono::milliseconds(0));
     if (log && log->ok()) board->setObserver([log](const ReceivedFrame& f) { log->write(f); });
   }

@@ -24,7 +24,7 @@
 #include "orv_sdk.h"
 #include "scenarios.hpp"
 #include "thread_cpu.hpp"
-#include "usb/bench.hpp"
+#include "usb/usb_vests.hpp"
 
 namespace {
 
@@ -62,8 +62,8 @@ double secondsSince(Clock::time_point t) { return std::chrono::duration<double>(
 class Session {
  public:
   explicit Session(int latencyMs) {
-    orv::sim::UsbBench::instance().clear();
-    board_ = orv::sim::UsbBench::instance().plug(kSerial);
+    orv::sim::UsbVests::instance().clear();
+    board_ = orv::sim::UsbVests::instance().plug(kSerial);
     board_->setLatency(std::chrono::milliseconds(latencyMs));
     board_->setSampleSeconds(10);  // every sample lasts its maxDuration
     log_ = std::filesystem::temp_directory_path() / ("bench-sdk-timing-" + std::to_string(::getpid()) + ".log");
@@ -71,7 +71,7 @@ class Session {
   }
   ~Session() {
     if (id_ >= 0) orv_freeSDKInstance(id_);
-    orv::sim::UsbBench::instance().clear();
+    orv::sim::UsbVests::instance().clear();
     std::filesystem::remove(log_);
   }
   bool connect() {

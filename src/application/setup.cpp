@@ -1,7 +1,7 @@
 #include "application/setup.hpp"
 
-#include "application/states.hpp"
-#include "application/window_title.hpp"
+#include "document/states.hpp"
+#include "document/window_title.hpp"
 #include "file/file_io.hpp"
 #include "file/file_name.hpp"
 #include "file/file_system.hpp"

@@ -1,12 +1,12 @@
 #include "file/file_name.hpp"
 
-#include "pattern/utf8.hpp"
+#include "utf8.hpp"
 
 namespace qs {
 
 FileName file_name_of(const std::filesystem::path& path) {
-  FileName file{utf8_lossy(path.filename().native()), std::nullopt};
-  if (path.has_parent_path()) file.parent = utf8_lossy(path.parent_path().native());
+  FileName file{orv::utf8::repaired(path.filename().native()), std::nullopt};
+  if (path.has_parent_path()) file.parent = orv::utf8::repaired(path.parent_path().native());
   return file;
 }
 

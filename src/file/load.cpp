@@ -1,7 +1,7 @@
 #include "file/load.hpp"
 
-#include "application/states.hpp"
-#include "application/window_title.hpp"
+#include "document/states.hpp"
+#include "document/window_title.hpp"
 #include "file/checks.hpp"
 #include "file/dialogs.hpp"
 #include "file/errors.hpp"

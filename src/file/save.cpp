@@ -1,6 +1,6 @@
 #include "file/save.hpp"
 
-#include "application/states.hpp"
+#include "document/states.hpp"
 #include "file/dialogs.hpp"
 #include "file/errors.hpp"
 #include "file/file_io.hpp"

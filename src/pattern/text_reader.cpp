@@ -3,7 +3,7 @@
 #include "pattern/float_text.hpp"
 #include "pattern/schema.hpp"
 #include "pattern/text_writer.hpp"
-#include "pattern/utf8.hpp"
+#include "utf8.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -331,7 +331,7 @@ Number Reader::scan_number() {
 }
 
 void Reader::check_utf8(const char* from, const char* to) {
-  std::size_t valid = valid_utf8_prefix(std::string_view(from, static_cast<std::size_t>(to - from)));
+  std::size_t valid = orv::utf8::validPrefix(std::string_view(from, static_cast<std::size_t>(to - from)));
   if (from + valid == to) return;
   p_ = from + valid;
   peeked_ = true;
@@ -381,24 +381,6 @@ std::string_view Reader::scan_escaped(const char* start) {
   }
 }
 
-void append_utf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 std::uint32_t Reader::hex4() {
   std::uint32_t n = 0;
   for (int i = 0; i < 4; ++i) {
@@ -445,7 +427,7 @@ void Reader::escape() {
     if (low < 0xDC00 || low > 0xDFFF) fail("lone leading surrogate in hex escape");
     cp = (((cp - 0xD800) << 10) | (low - 0xDC00)) + 0x10000;
   }
-  append_utf8(scratch_, cp);
+  orv::utf8::append(scratch_, static_cast<char32_t>(cp));
 }
 
 // Before an element of an array: false at its closing bracket (not eaten).

@@ -1,6 +1,6 @@
 #include "sdk/device_info.hpp"
 
-#include "pattern/utf8.hpp"
+#include "utf8.hpp"
 
 #include <array>
 
@@ -49,7 +49,7 @@ DeviceType device_type_from_code(std::uint32_t code) {
   return code == vest_type_code ? DeviceType::Vest : DeviceType::Unknown;
 }
 
-std::string sdk_text(const char* text) { return text ? utf8_lossy(std::string_view(text)) : std::string(); }
+std::string sdk_text(const char* text) { return text ? orv::utf8::repaired(std::string_view(text)) : std::string(); }
 
 Json to_value(OutputType type) { return std::string(output_names[static_cast<std::size_t>(type)]); }
 Json to_value(DeviceType type) { return std::string(device_names[static_cast<std::size_t>(type)]); }

@@ -2,7 +2,7 @@
 
 #include "orv_sdk.h"
 #include "qs/settings.hpp"
-#include "pattern/utf8.hpp"
+#include "utf8.hpp"
 #include "sdk/errors.hpp"
 #include "sdk/playback_clock.hpp"
 #include "shell/app.hpp"
@@ -36,7 +36,7 @@ std::filesystem::path sdk_log_path() {
   }
   auto path = dir / "QuelvariStudio.log";
   const std::string& text = path.native();
-  if (!is_valid_utf8(text)) fatal("Non UTF8 path");
+  if (!orv::utf8::isValid(text)) fatal("Non UTF8 path");
   if (text.find('\0') != std::string::npos) fatal("Path containing internal 0 byte");
   return path;
 }
@@ -55,7 +55,7 @@ Result<std::shared_ptr<SdkState>> create_sdk_state(App& app, const std::filesyst
   state->instance = id;
   const char* version = orv_getSDKVersion(id);
   state->version = version ? version : "";
-  if (!is_valid_utf8(state->version)) fatal("SDK version is not UTF-8");
+  if (!orv::utf8::isValid(state->version)) fatal("SDK version is not UTF-8");
   state->context = std::make_unique<ConnectionContext>(ConnectionContext{&app});
   if (auto e = sdk_error_from_code(orv_setConnectionCallback(id, on_connection_state, state->context.get()))) {
     return unexpected(display(*e));  // the state's release frees the instance, then the context

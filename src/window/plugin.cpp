@@ -1,6 +1,6 @@
 #include "window/plugin.hpp"
 
-#include "application/states.hpp"
+#include "document/states.hpp"
 #include "shell/app.hpp"
 #include "window/exit_question.hpp"
 

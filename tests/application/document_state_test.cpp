@@ -1,7 +1,7 @@
 // The launch pattern, the window title, the unsaved flag and the question
 // before discarding changes.
-#include "application/states.hpp"
-#include "application/window_title.hpp"
+#include "document/states.hpp"
+#include "document/window_title.hpp"
 #include "file/file_system.hpp"
 
 #include "harness.hpp"

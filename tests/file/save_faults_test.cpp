@@ -1,6 +1,6 @@
 // A save with each of its file-system calls failing in turn: the 1st, the
 // 2nd, ... until a save completes.
-#include "application/states.hpp"
+#include "document/states.hpp"
 #include "file/file_system.hpp"
 #include "pattern/text_reader.hpp"
 

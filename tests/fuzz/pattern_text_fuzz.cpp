@@ -5,7 +5,7 @@
 // - the value form of it reads back to the same pattern.
 #include "pattern/text_reader.hpp"
 #include "pattern/text_writer.hpp"
-#include "pattern/utf8.hpp"
+#include "utf8.hpp"
 #include "pattern/value_form.hpp"
 
 #include <cstdio>
@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (pattern.error().message.empty()) broken("empty refusal", text);
     return 0;
   }
-  if (!qs::is_valid_utf8(text)) broken("accepted text that is not UTF-8", text);
+  if (!orv::utf8::isValid(text)) broken("accepted text that is not UTF-8", text);
 
   qs::TextReport report;
   std::string written = qs::pattern_text(*pattern, &report);

@@ -3,7 +3,7 @@
  * (demos, end-to-end tests). Link orv_sim_bt into the program.
  *
  * orv_sim_bluetooth_install plugs one paired vest named "Orvantis Vest" per
- * serial number into a process-wide Bluetooth bench and makes every
+ * serial number into a process-wide set of simulated Bluetooth vests and makes every
  * Bluetooth link created afterwards list and reach those vests: scans with
  * output type ORV_OUTPUT_BLUETOOTH (or AUTO_DETECT) find them, and
  * connections run over one end of a socketpair served by the vest's board.

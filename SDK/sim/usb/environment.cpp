@@ -24,7 +24,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "usb/bench.hpp"
+#include "usb/usb_vests.hpp"
 
 namespace orv::sim {
 namespace {
@@ -116,7 +116,7 @@ void followControl(const char* path, std::vector<std::shared_ptr<Board>> boards)
 }
 
 void configure() {
-  UsbBench& bench = UsbBench::instance();
+  UsbVests& vests = UsbVests::instance();
   const char* latency = std::getenv("ORV_SIM_LATENCY_MS");
   const auto delay = std::chrono::milliseconds(latency ? std::strtol(latency, nullptr, 10) : 0);
   FrameLog* log = nullptr;
@@ -127,7 +127,7 @@ void configure() {
   }
   std::vector<std::shared_ptr<Board>> boards;
   for (std::uint32_t serial : serialsFromEnvironment()) {
-    auto board = bench.plug(serial);
+    auto board = vests.plug(serial);
     boards.push_back(board);
     board->setLatency(delay.count() > 0 ? delay : std::chrono::milliseconds(0));
     if (log && log->ok()) board->setObserver([log](const ReceivedFrame& f) { log->write(f); });

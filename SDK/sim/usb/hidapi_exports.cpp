@@ -1,4 +1,4 @@
-// The hidapi C functions over the USB bench of simulated boards. Compiled
+// The hidapi C functions over the simulated USB vests (usb_vests.hpp). Compiled
 // against the system's hidapi header, so a program built for hidapi runs
 // unchanged on top of it.
 #include <hidapi.h>
@@ -9,10 +9,10 @@
 #include <cwchar>
 #include <string>
 
-#include "usb/bench.hpp"
+#include "usb/usb_vests.hpp"
 
 using orv::sim::Board;
-using orv::sim::UsbBench;
+using orv::sim::UsbVests;
 
 struct hid_device_ {
   std::shared_ptr<Board> board;
@@ -39,7 +39,7 @@ wchar_t* wideCopy(const std::wstring& text) {
   return out;
 }
 
-hid_device_info* makeInfo(const UsbBench::Entry& e) {
+hid_device_info* makeInfo(const UsbVests::Entry& e) {
   auto* info = static_cast<hid_device_info*>(std::calloc(1, sizeof(hid_device_info)));
   if (!info) return nullptr;
   info->path = strdup(e.path.c_str());
@@ -83,12 +83,12 @@ extern "C" {
 
 int HID_API_EXPORT HID_API_CALL hid_init(void) {
   orv::sim::configureFromEnvironmentOnce();
-  UsbBench::instance().countInit();
+  UsbVests::instance().countInit();
   return 0;
 }
 
 int HID_API_EXPORT HID_API_CALL hid_exit(void) {
-  UsbBench::instance().countExit();
+  UsbVests::instance().countExit();
   return 0;
 }
 
@@ -96,7 +96,7 @@ struct hid_device_info HID_API_EXPORT* HID_API_CALL hid_enumerate(unsigned short
   orv::sim::configureFromEnvironmentOnce();
   hid_device_info* first = nullptr;
   hid_device_info** tail = &first;
-  for (const UsbBench::Entry& e : UsbBench::instance().entries()) {
+  for (const UsbVests::Entry& e : UsbVests::instance().entries()) {
     if (!e.board->plugged()) continue;
     if ((vendor_id && vendor_id != e.vendorId) || (product_id && product_id != e.productId)) continue;
     if (hid_device_info* info = makeInfo(e)) {
@@ -118,7 +118,7 @@ void HID_API_EXPORT HID_API_CALL hid_free_enumeration(struct hid_device_info* de
 
 HID_API_EXPORT hid_device* HID_API_CALL hid_open_path(const char* path) {
   orv::sim::configureFromEnvironmentOnce();
-  const UsbBench::Entry e = UsbBench::instance().find(path ? path : "");
+  const UsbVests::Entry e = UsbVests::instance().find(path ? path : "");
   if (!e.board || e.openFails) {
     gError = kNotFound;
     return nullptr;
@@ -127,7 +127,7 @@ HID_API_EXPORT hid_device* HID_API_CALL hid_open_path(const char* path) {
   dev->board = e.board;
   dev->generation = e.board->generation();
   dev->path = e.path;
-  UsbBench::instance().countOpen(+1);
+  UsbVests::instance().countOpen(+1);
   gError = nullptr;
   return dev;
 }
@@ -147,7 +147,7 @@ void HID_API_EXPORT HID_API_CALL hid_close(hid_device* dev) {
   if (!dev) return;
   if (dev->info) freeInfo(dev->info);
   delete dev;
-  UsbBench::instance().countOpen(-1);
+  UsbVests::instance().countOpen(-1);
 }
 
 int HID_API_EXPORT HID_API_CALL hid_write(hid_device* dev, const unsigned char* data, size_t length) {
@@ -206,7 +206,7 @@ int HID_API_EXPORT_CALL hid_get_serial_number_string(hid_device* dev, wchar_t* s
 
 struct hid_device_info HID_API_EXPORT* HID_API_CALL hid_get_device_info(hid_device* dev) {
   if (!dev) return nullptr;
-  if (!dev->info) dev->info = makeInfo(UsbBench::Entry{dev->path, dev->board});
+  if (!dev->info) dev->info = makeInfo(UsbVests::Entry{dev->path, dev->board});
   return dev->info;
 }
 

@@ -1,5 +1,5 @@
-// The test library: tests configure the bench themselves.
-#include "usb/bench.hpp"
+// The test library: tests configure the vests themselves.
+#include "usb/usb_vests.hpp"
 
 namespace orv::sim {
 

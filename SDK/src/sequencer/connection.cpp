@@ -3,7 +3,6 @@
 #include "core/log.hpp"
 #include "sequencer/sequence.hpp"
 #include "sequencer/sequencer.hpp"
-#include "sequencer/thread_owner.hpp"
 
 namespace orv {
 namespace {
@@ -12,28 +11,6 @@ constexpr const char* kTag = "Sequencer";
 LoggerStandalone log(LogLevel level) { return logLine(level, kTag); }
 
 }  // namespace
-
-// Starts the routine thread after the previous one has ended. When the caller
-// is that previous routine (a callback asking for a new scan or connection),
-// it cannot be joined here: the new thread joins it first.
-void Sequencer::startRoutine(std::function<void()> body) {
-  std::thread previous;
-  {
-    std::lock_guard lock(routineMutex_);
-    previous.swap(routineThread_);
-  }
-  if (previous.joinable() && previous.get_id() != std::this_thread::get_id()) previous.join();
-  std::lock_guard lock(routineMutex_);
-  if (shutDown_) {
-    if (previous.joinable()) previous.detach();  // only the caller's own, ending thread
-    return;
-  }
-  routineThread_ = std::thread([this, previous = std::move(previous), body = std::move(body)]() mutable {
-    setThreadOwner(this, "orv-routine");
-    if (previous.joinable()) previous.join();
-    body();
-  });
-}
 
 int Sequencer::scanDevices(int outputType) {
   log(LogLevel::Info) << "Command: scanDevices(" << outputType << ")";
@@ -55,16 +32,14 @@ int Sequencer::scanDevices(int outputType) {
       code = ORV_ERROR_ALREADY_CONNECTED;
     } else {
       scanStatus_ = ORV_SCAN_RUNNING;
-      deviceTable_.clear();
-      scannedDevices_.clear();
-      scannedTexts_.clear();
     }
   }
   if (refusal) {
     log(LogLevel::Warning) << refusal;
     return code;
   }
-  startRoutine([this, outputType] { scanningRoutine(outputType); });
+  routines_.clearDevices();
+  routines_.start([this, outputType] { scanningRoutine(outputType); });
   return ORV_NO_ERROR;
 }
 
@@ -80,17 +55,11 @@ void Sequencer::scanningRoutine(int outputType) {
     link->scan(devices, addresses, found);
     link.reset();
     texts.insert(texts.end(), found.begin(), found.end());
-    std::lock_guard lock(stateMutex_);
-    deviceTable_[type] = std::move(addresses);
+    routines_.setAddresses(type, std::move(addresses));
   }
+  routines_.publish(std::move(devices), std::move(texts));
   {
     std::lock_guard lock(stateMutex_);
-    scannedTexts_ = std::move(texts);
-    scannedDevices_ = std::move(devices);
-    for (std::size_t j = 0; j < scannedDevices_.size(); ++j) {
-      scannedDevices_[j].deviceVersion = 2 * j < scannedTexts_.size() ? scannedTexts_[2 * j].c_str() : "";
-      scannedDevices_[j].next = j + 1 < scannedDevices_.size() ? &scannedDevices_[j + 1] : nullptr;
-    }
     scanStatus_ = ORV_SCAN_FINISHED;
   }
   log(LogLevel::Info) << "Scanning routine terminated.";
@@ -123,27 +92,17 @@ int Sequencer::connect(int outputType, std::uint32_t serialNumber) {
     log(LogLevel::Warning) << refusal;
     return code;
   }
-  startRoutine([this, serialNumber] { connectionRoutine(serialNumber); });
+  routines_.start([this, serialNumber] { connectionRoutine(serialNumber); });
   return ORV_NO_ERROR;
-}
-
-void Sequencer::joinSequencingThread() {
-  std::thread previous;
-  {
-    std::lock_guard lock(routineMutex_);
-    previous.swap(sequencingThread_);
-  }
-  if (previous.joinable()) previous.join();
 }
 
 bool Sequencer::tryLink(int outputType, std::uint32_t serialNumber) {
   std::unique_ptr<IMessenger> link = links_(outputType);
   if (!link) return false;
   IMessenger* raw = link.get();
-  std::string address;
+  const std::string address = routines_.address(outputType, serialNumber);
   {
     std::lock_guard lock(stateMutex_);
-    address = deviceTable_[outputType][serialNumber];
     link_ = std::move(link);
   }
   if (raw->connect(serialNumber, address) != ORV_NO_ERROR) {
@@ -167,16 +126,12 @@ bool Sequencer::tryLink(int outputType, std::uint32_t serialNumber) {
     std::lock_guard lock(stateMutex_);
     activeLink_ = raw;
   }
-  std::lock_guard lock(routineMutex_);
-  sequencingThread_ = std::thread([this] {
-    setThreadOwner(this, "orv-sequencer");
-    sequencingLoop();
-  });
+  routines_.startSequencing([this] { sequencingLoop(); });
   return true;
 }
 
 void Sequencer::connectionRoutine(std::uint32_t serialNumber) {
-  joinSequencingThread();
+  routines_.joinSequencing();
   int asked;
   {
     std::lock_guard lock(stateMutex_);
@@ -247,16 +202,12 @@ void Sequencer::resetAfterDisconnection() {
     stopFades_.clear();
     newList_.clear();
     effects_.clear();
-    playingList_.clear();
-    slotTable_.clear();
     activeLink_ = nullptr;
     link = std::move(link_);
   }
-  {
-    std::lock_guard lock(exchangeMutex_);
-    registeredMask_ = 0;
-    desiredMuteMask_ = 0xFFFFFFFFu;
-  }
+  board_.playing().clear();
+  board_.clearSlots();
+  board_.resetMasks();
   link.reset();  // closes the device outside the locks
 }
 

@@ -1,10 +1,12 @@
-// Command exchange with the board: sending with resends, and the receiving
+// The command exchange with the board (CommandExchange: send, resend,
+// answer wait), the Sequencer's commands through it, and the receiving
 // thread's dispatch of answers, status frames and error frames.
 #include <ios>
 
 #include "core/device_type.hpp"
 #include "core/log.hpp"
 #include "protocol/frames.hpp"
+#include "sequencer/command_exchange.hpp"
 #include "sequencer/sequencer.hpp"
 
 namespace orv {
@@ -15,10 +17,103 @@ constexpr const char* kTag = "Sequencer";
 LoggerStandalone log(LogLevel level) { return logLine(level, kTag); }
 
 constexpr int kMaxSends = 10;
-constexpr std::uint8_t kSlotNone = 0xFF;     // the board had no free slot
-constexpr std::uint8_t kSlotRefused = 0xFE;  // the board refused the play message
+
+constexpr std::uint8_t kSlotNone = CommandExchange::kSlotNone;
+constexpr std::uint8_t kSlotRefused = CommandExchange::kSlotRefused;
 
 }  // namespace
+
+CommandExchange::Outcome CommandExchange::send(IMessenger& link, const std::uint8_t* frame, std::size_t length,
+                                               float secondsSinceConnection) {
+  {
+    // Checked with the flag set, under one lock: the receiving thread may have
+    // ended since the connection state was read, and then no answer can come.
+    std::lock_guard lock(mutex_);
+    if (!receiving_) return Outcome::NoReceiver;
+    awaiting_ = true;
+    expectedAnswer_ = frame[0] | p::kAnswerBit;
+  }
+  log(LogLevel::Trace) << "Send command " << std::hex << int(frame[0]) << std::dec
+                       << " - Time: " << secondsSinceConnection;
+  const auto sendFailed = [] {
+    log(LogLevel::Error) << "Could not send command to Orvantis. Initiate disconnection.";
+    return Outcome::SendFailed;
+  };
+  if (link.send(frame, length) < 0) return sendFailed();
+  for (int sends = 1;; ++sends) {
+    // Waits until the receiving thread clears the flag or more than the answer wait passed.
+    const auto deadline = std::chrono::steady_clock::now() + answerWait_ + std::chrono::microseconds(1);
+    {
+      std::unique_lock lock(mutex_);
+      if (changed_.wait_until(lock, deadline, [this] { return !awaiting_ || !receiving_; })) {
+        if (awaiting_) {
+          // The receiving thread ended (the connection is going down): no answer will come.
+          awaiting_ = false;
+          return Outcome::NoReceiver;
+        }
+        return Outcome::Answered;
+      }
+    }
+    if (sends == kMaxSends) break;
+    log(LogLevel::Debug) << "No answer from Orvantis, retry sending command.";
+    if (link.send(frame, length) < 0) return sendFailed();
+  }
+  log(LogLevel::Error) << "Orvantis is not answering, initiate disconnection.";
+  std::lock_guard lock(mutex_);
+  awaiting_ = false;
+  return Outcome::NoAnswer;
+}
+
+void CommandExchange::receivingStarted() {
+  std::lock_guard lock(mutex_);
+  receiving_ = true;
+}
+
+void CommandExchange::receivingEnded() {
+  {
+    // A command still awaited is not answered by this: its sender sees that
+    // no answer can come any more and gives up.
+    std::lock_guard lock(mutex_);
+    receiving_ = false;
+  }
+  changed_.notify_all();
+}
+
+bool CommandExchange::awaits(std::uint8_t code, std::uint8_t& expected) {
+  std::lock_guard lock(mutex_);
+  expected = expectedAnswer_;
+  return awaiting_ && code == expectedAnswer_;
+}
+
+void CommandExchange::answered() {
+  {
+    std::lock_guard lock(mutex_);
+    awaiting_ = false;
+  }
+  changed_.notify_all();
+}
+
+bool CommandExchange::refusePlay() {
+  {
+    std::lock_guard lock(mutex_);
+    if (expectedAnswer_ != (static_cast<std::uint8_t>(p::CommandId::PlaySample) | p::kAnswerBit)) return false;
+    slotByte_ = kSlotRefused;
+    awaiting_ = false;
+  }
+  changed_.notify_all();
+  return true;
+}
+
+void CommandExchange::setSlotByte(std::uint8_t slot) {
+  std::lock_guard lock(mutex_);
+  slotByte_ = slot;
+}
+
+std::uint8_t CommandExchange::slotByte() {
+  std::lock_guard lock(mutex_);
+  return slotByte_;
+}
+
 
 int Sequencer::sendCommand(const std::uint8_t* frame, std::size_t length) {
   {
@@ -26,45 +121,13 @@ int Sequencer::sendCommand(const std::uint8_t* frame, std::size_t length) {
     if (connectionState_ == ORV_CONNECTION_DISCONNECTED || connectionState_ == ORV_CONNECTION_DISCONNECTING)
       return ORV_ERROR_NO_DEVICE_CONNECTED;
   }
-  {
-    // Checked with the flag set, under one lock: the receiving thread may have
-    // ended since the state was read, and then no answer can come.
-    std::lock_guard lock(exchangeMutex_);
-    if (!receiving_) return ORV_ERROR_NO_DEVICE_CONNECTED;
-    awaiting_ = true;
-    expectedAnswer_ = frame[0] | p::kAnswerBit;
-  }
-  log(LogLevel::Trace) << "Send command " << std::hex << int(frame[0]) << std::dec
-                       << " - Time: " << secondsSinceConnection();
-  const auto sendFailed = [this] {
-    log(LogLevel::Error) << "Could not send command to Orvantis. Initiate disconnection.";
-    requestDisconnection();
-    return ORV_ERROR_DEVICE_NOT_REACHABLE;
-  };
-  if (activeLink_->send(frame, length) < 0) return sendFailed();
-  for (int sends = 1;; ++sends) {
-    // Waits until the receiving thread clears the flag or more than the answer wait passed.
-    const auto deadline = Clock::now() + timing_.answerWait + std::chrono::microseconds(1);
-    {
-      std::unique_lock lock(exchangeMutex_);
-      if (exchangeChanged_.wait_until(lock, deadline, [this] { return !awaiting_ || !receiving_; })) {
-        if (awaiting_) {
-          // The receiving thread ended (the connection is going down): no answer will come.
-          awaiting_ = false;
-          return ORV_ERROR_NO_DEVICE_CONNECTED;
-        }
-        lastAnswerTime_ = Clock::now().time_since_epoch().count();
-        return ORV_NO_ERROR;
-      }
-    }
-    if (sends == kMaxSends) break;
-    log(LogLevel::Debug) << "No answer from Orvantis, retry sending command.";
-    if (activeLink_->send(frame, length) < 0) return sendFailed();
-  }
-  log(LogLevel::Error) << "Orvantis is not answering, initiate disconnection.";
-  {
-    std::lock_guard lock(exchangeMutex_);
-    awaiting_ = false;
+  switch (exchange_.send(*activeLink_, frame, length, secondsSinceConnection())) {
+    case CommandExchange::Outcome::Answered:
+      lastAnswerTime_ = Clock::now().time_since_epoch().count();
+      return ORV_NO_ERROR;
+    case CommandExchange::Outcome::NoReceiver: return ORV_ERROR_NO_DEVICE_CONNECTED;
+    case CommandExchange::Outcome::SendFailed:
+    case CommandExchange::Outcome::NoAnswer: break;
   }
   requestDisconnection();
   return ORV_ERROR_DEVICE_NOT_REACHABLE;
@@ -73,11 +136,7 @@ int Sequencer::sendCommand(const std::uint8_t* frame, std::size_t length) {
 int Sequencer::sendPlay(p::play::Buffer& message) {
   p::setCrc(message.data(), message.size());
   if (const int result = sendCommand(message.data(), message.size()); result < 0) return result;
-  std::uint8_t slot;
-  {
-    std::lock_guard lock(exchangeMutex_);
-    slot = slotByte_;
-  }
+  const std::uint8_t slot = exchange_.slotByte();
   if (slot == kSlotNone) return ORV_ERROR_NO_AVAILABLE_SLOT;
   if (slot == kSlotRefused) return ORV_ERROR_INVALID_PARAMETER;
   if (slot >= p::kSlotCount) {
@@ -105,19 +164,11 @@ int Sequencer::sendMuteMask(std::uint32_t mask) {
 void Sequencer::dispatchAnswer(const std::uint8_t* frame) {
   const std::uint8_t code = frame[0];
   std::uint8_t expected;
-  bool awaited;
-  {
-    std::lock_guard lock(exchangeMutex_);
-    expected = expectedAnswer_;
-    awaited = awaiting_ && code == expectedAnswer_;
-  }
-  if (!awaited) return dispatchUnawaited(frame);
+  if (!exchange_.awaits(code, expected)) return dispatchUnawaited(frame);
   switch (code) {
     case 0x81:
-    case 0x82: {
-      std::lock_guard lock(exchangeMutex_);
-      slotByte_ = frame[3];
-    }
+    case 0x82:
+      exchange_.setSlotByte(frame[3]);
       updateBoardStatus(frame + 4);
       break;
     case 0x83: case 0x84: case 0x85: case 0x86: case 0x87:
@@ -143,11 +194,7 @@ void Sequencer::dispatchAnswer(const std::uint8_t* frame) {
     default:
       log(LogLevel::Error) << "Answer to command '" << static_cast<char>(expected) << "' is not handled. Please report.";
   }
-  {
-    std::lock_guard lock(exchangeMutex_);
-    awaiting_ = false;
-  }
-  exchangeChanged_.notify_all();
+  exchange_.answered();
 }
 
 void Sequencer::dispatchUnawaited(const std::uint8_t* frame) {
@@ -160,16 +207,7 @@ void Sequencer::dispatchUnawaited(const std::uint8_t* frame) {
   switch (static_cast<p::DeviceError>(frame[3])) {
     case p::DeviceError::InvalidParameters: {
       log(LogLevel::Error) << "The received message had invalid parameters.";
-      bool refusedPlay = false;
-      {
-        std::lock_guard lock(exchangeMutex_);
-        if (expectedAnswer_ == (static_cast<std::uint8_t>(p::CommandId::PlaySample) | p::kAnswerBit)) {
-          slotByte_ = kSlotRefused;
-          awaiting_ = false;
-          refusedPlay = true;
-        }
-      }
-      if (refusedPlay) exchangeChanged_.notify_all();
+      exchange_.refusePlay();
       break;
     }
     case p::DeviceError::InvalidSyncWord: log(LogLevel::Error) << "The received message had an invalid sync word."; break;
@@ -181,11 +219,7 @@ void Sequencer::dispatchUnawaited(const std::uint8_t* frame) {
 
 void Sequencer::updateBoardStatus(const std::uint8_t* fiveBytes) {
   const p::BoardStatus status = p::decodeBoardStatus(fiveBytes);
-  {
-    std::lock_guard lock(exchangeMutex_);
-    boardReservedMask_ = status.reserved;
-    boardMutedMask_ = status.muted;
-  }
+  board_.setBoardStatus(status.reserved, status.muted);
   log(LogLevel::Trace) << "   Board reserved " << std::hex << status.reserved;
   log(LogLevel::Trace) << "   Board muted " << std::hex << status.muted;
   noteBoardEvent();

@@ -1,9 +1,13 @@
-// The sequencing thread and the receiving thread.
+// The sequencing thread and the receiving thread, and the sequencing loop's
+// steps: the playing list ordered by priority, the audible budget, the slot
+// board kept in step with the board status, and the queued requests carried
+// out in their fixed order.
 #include <algorithm>
 #include <ios>
 
 #include "core/errors.hpp"
 #include "core/log.hpp"
+#include "sequencer/sequence.hpp"
 #include "sequencer/sequencer.hpp"
 #include "sequencer/thread_owner.hpp"
 
@@ -15,6 +19,8 @@ constexpr const char* kTag = "Sequencer";
 LoggerStandalone log(LogLevel level) { return logLine(level, kTag); }
 
 constexpr auto kLeastEffectWait = std::chrono::microseconds(200);
+constexpr std::uint32_t kSlotBits = (1u << protocol::kSlotCount) - 1;
+constexpr int kAudibleSlotBudget = 10;
 
 }  // namespace
 
@@ -24,10 +30,7 @@ void Sequencer::sequencingLoop() {
     std::lock_guard lock(stateMutex_);
     link = activeLink_;
   }
-  {
-    std::lock_guard lock(exchangeMutex_);
-    receiving_ = true;
-  }
+  exchange_.receivingStarted();
   receivingThread_ = std::thread([this, link] {
     setThreadOwner(this, "orv-receiver");
     receiveLoop(link);
@@ -75,12 +78,7 @@ void Sequencer::runTurns() {
 // Sleeps until a turn has something to do: a request, a board status, a
 // disconnection, a playing effect's next due time, or the keep-alive.
 void Sequencer::waitForWork() {
-  bool boardDiffers;
-  {
-    std::lock_guard lock(exchangeMutex_);
-    constexpr std::uint32_t kSlotBits = (1u << protocol::kSlotCount) - 1;
-    boardDiffers = ((boardMutedMask_ ^ desiredMuteMask_) & kSlotBits) || boardReservedMask_ != registeredMask_;
-  }
+  const bool boardDiffers = board_.differs();
   const auto now = Clock::now();
   const auto keepAliveDue =
       Clock::time_point(Clock::duration(lastAnswerTime_.load())) + timing_.keepAliveAfter + std::chrono::milliseconds(1);
@@ -101,12 +99,8 @@ void Sequencer::waitForWork() {
 void Sequencer::keepAlive() {
   const auto last = Clock::time_point(Clock::duration(lastAnswerTime_.load()));
   if (Clock::now() - last <= timing_.keepAliveAfter) return;
-  std::uint32_t registered, desired;
-  {
-    std::lock_guard lock(exchangeMutex_);
-    registered = registeredMask_;
-    desired = desiredMuteMask_;
-  }
+  const std::uint32_t registered = board_.registered();
+  const std::uint32_t desired = board_.desiredMute();
   // While effects hold slots, the board's push of a freed slot is all that
   // moves them on; a push lost on the way would leave them waiting for ever.
   // The mute mask (unchanged, so the board does nothing new) is answered with
@@ -165,13 +159,209 @@ void Sequencer::receiveLoop(IMessenger* link) {
                          << " - Time: " << secondsSinceConnection();
     dispatchAnswer(frame);
   }
+  exchange_.receivingEnded();
+}
+
+bool Sequencer::requestPending() {
+  std::lock_guard lock(stateMutex_);
+  return stopAllRequested_ || resumeAllRequested_ || pauseAllRequested_;
+}
+
+void Sequencer::releaseFreedSlots() {
+  if (requestPending()) return;
+  board_.releaseFreed([this](int slot) {
+    log(LogLevel::Trace) << "Slot " << slot << " should be free. Stop called.";
+    sendStopSlot(static_cast<std::uint8_t>(slot), 0.0f);
+  });
+}
+
+void Sequencer::checkMuteMask() {
+  if (requestPending()) return;
+  const std::uint32_t board = board_.boardMuted();
+  const std::uint32_t desired = board_.desiredMute();
+  // Only the 20 slot bits count: bits 20-31 name no slot, and comparing them
+  // would resend the same mask forever while the desired mask has them clear.
+  if ((board ^ desired) & kSlotBits) sendMuteMask(desired);
+}
+
+void Sequencer::processResumeAll() {
+  bool run;
   {
-    // A command still awaited is not answered by this: its sender sees that
-    // no answer can come any more and gives up (exchange.cpp).
-    std::lock_guard lock(exchangeMutex_);
-    receiving_ = false;
+    std::lock_guard lock(stateMutex_);
+    run = resumeAllRequested_ && !stopAllRequested_;
   }
-  exchangeChanged_.notify_all();
+  if (run) {
+    log(LogLevel::Trace) << "Processing resume all request.";
+    const auto frame = protocol::shortCommand(CommandId::ResumeAll);
+    sendCommand(frame.data(), frame.size());
+  }
+  std::lock_guard lock(stateMutex_);
+  if (run) paused_ = false;
+  resumeAllRequested_ = false;
+}
+
+void Sequencer::processPauseAll() {
+  bool run;
+  {
+    std::lock_guard lock(stateMutex_);
+    run = pauseAllRequested_ && !stopAllRequested_ && !resumeAllRequested_;
+  }
+  if (run) {
+    log(LogLevel::Trace) << "Processing pause all request.";
+    const auto frame = protocol::shortCommand(CommandId::PauseAll);
+    sendCommand(frame.data(), frame.size());
+  }
+  std::lock_guard lock(stateMutex_);
+  if (run) paused_ = true;
+  pauseAllRequested_ = false;
+}
+
+void Sequencer::processStopAll() {
+  {
+    std::lock_guard lock(stateMutex_);
+    if (!stopAllRequested_) return;
+  }
+  log(LogLevel::Trace) << "Processing stop all request.";
+  const auto frame = protocol::shortCommand(CommandId::StopAll);
+  sendCommand(frame.data(), frame.size());
+  {
+    std::lock_guard lock(stateMutex_);
+    // Effects played since the stop-all was asked for wait in newList_ (the
+    // request emptied it): they come after it, so they stay playable.
+    std::erase_if(effects_, [this](const auto& entry) {
+      return std::find(newList_.begin(), newList_.end(), entry.second) == newList_.end();
+    });
+    stopAllRequested_ = false;
+  }
+  board_.playing().clear();
+  board_.clearSlots();
+  board_.resetMasks();
+}
+
+void Sequencer::processStopList() {
+  if (requestPending()) {
+    log(LogLevel::Trace) << "Processing effect stop list skipped ";
+    return;
+  }
+  std::vector<int> ids;
+  std::vector<float> fades;
+  {
+    std::lock_guard lock(stateMutex_);
+    if (stopList_.empty()) return;
+    ids.swap(stopList_);
+    fades.swap(stopFades_);
+  }
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    std::shared_ptr<Sequence> effect;
+    {
+      std::lock_guard lock(stateMutex_);
+      if (auto it = effects_.find(ids[i]); it != effects_.end()) effect = it->second;
+    }
+    if (!effect) continue;
+    effect->stop(fades[i]);
+    if (effect->state() == ORV_EFFECT_FINISHED) {
+      std::lock_guard lock(stateMutex_);
+      effects_.erase(ids[i]);
+    }
+  }
+  std::erase_if(board_.playing(), [](const auto& e) { return e->state() == ORV_EFFECT_FINISHED; });
+}
+
+void Sequencer::processPlayList() {
+  if (requestPending()) {
+    log(LogLevel::Trace) << "Processing effect play list skipped.";
+    return;
+  }
+  auto& playing = board_.playing();
+  std::vector<std::shared_ptr<Sequence>> taken;
+  {
+    std::lock_guard lock(stateMutex_);
+    if (newList_.empty()) return;
+    taken.swap(newList_);
+    newList_.reserve(20);
+  }
+  for (auto& effect : taken) {
+    // One that ended before it started (stopped, or its play-at time lies
+    // beyond its repetitions) would only hold a place in the budget.
+    if (effect->finished()) {
+      removeFinished(*effect);
+      continue;
+    }
+    const auto at = std::find_if(playing.begin(), playing.end(),
+                                 [&](const auto& listed) { return effect->comesBefore(*listed); });
+    playing.insert(at, effect);
+  }
+  std::uint32_t audibleSlots = 0;
+  std::size_t audible = 0;
+  for (int sum = 0; audible < playing.size(); ++audible) {
+    sum += playing[audible]->slotCount();
+    if (sum > kAudibleSlotBudget) break;
+    audibleSlots |= playing[audible]->heldSlotMask();
+  }
+  const std::uint32_t mask = ~audibleSlots;
+  sendMuteMask(mask);
+  board_.setDesiredMute(mask);
+  for (std::size_t i = 0; i < playing.size(); ++i) playing[i]->start(i >= audible);
+}
+
+void Sequencer::removeFinished(const Sequence& effect) {
+  std::lock_guard lock(stateMutex_);
+  if (auto it = effects_.find(effect.effectId()); it != effects_.end() && it->second.get() == &effect)
+    effects_.erase(it);
+}
+
+void Sequencer::updatePlayingEffects() {
+  auto& playing = board_.playing();
+  bool paused;
+  {
+    std::lock_guard lock(stateMutex_);
+    paused = paused_;
+  }
+  if (paused || requestPending()) {
+    if (paused)
+      for (const auto& effect : playing) effect->markPaused();
+    // A paused loop says so once, not on every turn.
+    if (!updateSkipLogged_) log(LogLevel::Trace) << "Playing effect update skipped.";
+    updateSkipLogged_ = true;
+    return;
+  }
+  updateSkipLogged_ = false;
+  std::uint32_t audibleSlots = 0;
+  int sum = 0;
+  for (auto it = playing.begin(); it != playing.end();) {
+    Sequence& effect = **it;
+    effect.tick();
+    if (effect.finished()) {
+      removeFinished(effect);
+      it = playing.erase(it);
+      continue;
+    }
+    sum += effect.slotCount();
+    const bool audible = sum <= kAudibleSlotBudget;
+    if (audible) audibleSlots |= effect.heldSlotMask();
+    effect.setMuted(!audible);
+    ++it;
+  }
+  const std::uint32_t mask = ~audibleSlots;
+  if (board_.changeDesiredMute(mask)) sendMuteMask(mask);
+}
+
+int Sequencer::registerSlot(int slot, bool muted, Sequence& holder) {
+  board_.registerSlot(slot, muted, holder);
+  return ORV_NO_ERROR;
+}
+
+int Sequencer::unregisterSlot(int slot) {
+  if (board_.unregisterSlot(slot)) return ORV_NO_ERROR;
+  log(LogLevel::Debug) << "Cannot unregister slot (ID " << slot << "), slot is already free.";
+  return ORV_ERROR_INVALID_PARAMETER;
+}
+
+// The earliest time a playing effect needs a tick; never while paused.
+Sequencer::Clock::time_point Sequencer::nextEffectDue() {
+  auto due = Clock::time_point::max();
+  for (const auto& effect : board_.playing()) due = std::min(due, effect->nextDue());
+  return due;
 }
 
 }  // namespace orv

@@ -1,7 +1,10 @@
-// Construction, teardown, device data and patterns.
+// Construction, teardown, device data, patterns, and the playback requests
+// of the C interface: each only queues work under the state lock and wakes
+// the sequencing thread, which carries it out (loop.cpp).
 #include "sequencer/sequencer.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 
 #include "core/device_type.hpp"
@@ -17,6 +20,8 @@ namespace {
 constexpr const char* kTag = "Sequencer";
 LoggerStandalone log(LogLevel level) { return logLine(level, kTag); }
 
+float clampFade(float seconds) { return std::isnan(seconds) ? 0.0f : std::clamp(seconds, 0.0f, 0.3f); }
+
 // Writing to a closed socket must report an error, never end the process.
 void ignoreSigpipe() {
   struct sigaction current {};
@@ -28,22 +33,10 @@ void ignoreSigpipe() {
   }
 }
 
-// A thread cannot join itself: the caller's own thread is left to end by itself.
-bool joinUnlessOwn(std::thread& thread) {
-  if (!thread.joinable()) return false;
-  if (thread.get_id() == std::this_thread::get_id()) {
-    thread.detach();
-    return false;
-  }
-  thread.join();
-  return true;
-}
-
 }  // namespace
 
 Sequencer::Sequencer(LinkFactory links, ExchangeTiming timing) : links_(std::move(links)), timing_(timing) {
   newList_.reserve(20);
-  playingList_.reserve(30);
   ignoreSigpipe();
   setLogThreshold(7);
   openLogFile();
@@ -64,22 +57,13 @@ Sequencer::~Sequencer() {
       log(LogLevel::Debug) << "Device is still connected when destructor is called. Thread might have not finish properly.";
     link.reset();
   }
-  {
-    std::lock_guard lock(stateMutex_);
-    deviceTable_.clear();
-    scannedDevices_.clear();
-    scannedTexts_.clear();
-  }
+  routines_.clearDevices();
   log(LogLevel::Trace) << "Sequencer destroyed.";
   closeLogFile();
 }
 
 void Sequencer::shutdown() {
-  {
-    std::lock_guard lock(routineMutex_);
-    if (shutDown_) return;
-    shutDown_ = true;
-  }
+  if (!routines_.shutDown()) return;
   {
     std::lock_guard lock(stateMutex_);
     shuttingDown_ = true;
@@ -87,18 +71,7 @@ void Sequencer::shutdown() {
     connectionState_ = ORV_CONNECTION_DISCONNECTING;
   }
   wake_.notify_all();
-  std::thread routine;
-  {
-    std::lock_guard lock(routineMutex_);
-    routine.swap(routineThread_);
-  }
-  if (joinUnlessOwn(routine)) log(LogLevel::Trace) << "Async thread joined.";
-  std::thread sequencing;
-  {
-    std::lock_guard lock(routineMutex_);
-    sequencing.swap(sequencingThread_);
-  }
-  if (joinUnlessOwn(sequencing)) log(LogLevel::Trace) << "Sequencer's thread joined.";
+  routines_.joinAll();
 }
 
 bool Sequencer::isOwnThread() const { return threadOwner() == this; }
@@ -115,18 +88,18 @@ int Sequencer::connectionStatus() {
 
 const orv_device_info_t* Sequencer::firstScannedDevice() {
   log(LogLevel::Info) << "Command: getFirstScannedDevice";
-  const char* refusal = nullptr;
-  const orv_device_info_t* first = nullptr;
+  bool finished;
   {
     std::lock_guard lock(stateMutex_);
-    if (scanStatus_ != ORV_SCAN_FINISHED)
-      refusal = "Cannot get scanned devices: scanning ongoing.";
-    else if (scannedDevices_.empty())
-      refusal = "Cannot get scanned devices: no Orvantis device found.";
-    else
-      first = &scannedDevices_.front();
+    finished = scanStatus_ == ORV_SCAN_FINISHED;
   }
-  if (refusal) log(LogLevel::Warning) << refusal;
+  if (!finished) {
+    log(LogLevel::Warning) << "Cannot get scanned devices: scanning ongoing.";
+    return nullptr;
+  }
+  // The table is filled before the scan reports itself finished.
+  const orv_device_info_t* first = routines_.firstDevice();
+  if (!first) log(LogLevel::Warning) << "Cannot get scanned devices: no Orvantis device found.";
   return first;
 }
 
@@ -212,19 +185,107 @@ int Sequencer::effectState(int effectId) {
   return ORV_EFFECT_FINISHED;
 }
 
-std::uint32_t Sequencer::boardReservedMask() {
-  std::lock_guard lock(exchangeMutex_);
-  return boardReservedMask_;
+std::uint32_t Sequencer::boardReservedMask() { return board_.boardReserved(); }
+
+std::uint32_t Sequencer::boardMutedMask() { return board_.boardMuted(); }
+
+std::uint32_t Sequencer::desiredMuteMask() { return board_.desiredMute(); }
+
+int Sequencer::playEffect(int patternId, const orv_effect_properties_t& p) {
+  log(LogLevel::Info) << "Command: playEffect(" << patternId << ", pr-" << p.priority << ", vol-" << p.volume
+                      << ", spd-" << p.speed << ", rpc" << p.repeatCount << ", rpd" << p.repeatDelay << ", pat"
+                      << p.playAtTime << ", md" << p.maxDuration << ", het" << p.height << ", hng" << p.heading
+                      << ", tng" << p.tilting << ")";
+  std::shared_ptr<Pattern> pattern;
+  {
+    std::lock_guard lock(stateMutex_);
+    if (auto it = patterns_.find(patternId); it != patterns_.end()) pattern = it->second;
+  }
+  if (!pattern) {
+    log(LogLevel::Error) << "Could not play effect: Pattern ID " << patternId << " not found.";
+    return ORV_ERROR_INVALID_PARAMETER;
+  }
+  auto effect = std::make_shared<Sequence>(*this, std::move(pattern), patternId, p);
+  int id;
+  {
+    std::lock_guard lock(stateMutex_);
+    id = nextEffectId_++;
+    effect->setEffectId(id);
+    effects_[id] = effect;
+    newList_.push_back(effect);
+  }
+  wake_.notify_all();
+  log(LogLevel::Info) << "Effect assigned to ID: " << id;
+  return id;
 }
 
-std::uint32_t Sequencer::boardMutedMask() {
-  std::lock_guard lock(exchangeMutex_);
-  return boardMutedMask_;
+int Sequencer::stopEffect(int effectId, float fadeSeconds) {
+  log(LogLevel::Info) << "Command: stopEffect(" << effectId << ", " << fadeSeconds << ")";
+  const char* refusal = nullptr;
+  {
+    std::lock_guard lock(stateMutex_);
+    if (std::find(stopList_.begin(), stopList_.end(), effectId) != stopList_.end()) {
+      refusal = ") is already set to stop.";
+    } else if (!effects_.count(effectId)) {
+      refusal = ") cannot be stopped as it is not found.";
+    } else {
+      stopList_.push_back(effectId);
+      stopFades_.push_back(clampFade(fadeSeconds));
+    }
+  }
+  if (refusal) {
+    log(LogLevel::Error) << "Effect (ID: " << effectId << refusal;
+    return ORV_ERROR_INVALID_PARAMETER;
+  }
+  wake_.notify_all();
+  return ORV_NO_ERROR;
 }
 
-std::uint32_t Sequencer::desiredMuteMask() {
-  std::lock_guard lock(exchangeMutex_);
-  return desiredMuteMask_;
+int Sequencer::pauseAll() {
+  log(LogLevel::Info) << "Command: pauseAll";
+  bool accepted;
+  {
+    std::lock_guard lock(stateMutex_);
+    accepted = !stopAllRequested_ && !resumeAllRequested_;
+    if (accepted) pauseAllRequested_ = true;
+  }
+  if (!accepted) {
+    log(LogLevel::Warning) << "Unable to pause all effects: " << errorText(ORV_ERROR_PRIORITY_COMMAND_WAITING);
+    return ORV_ERROR_PRIORITY_COMMAND_WAITING;
+  }
+  wake_.notify_all();
+  return ORV_NO_ERROR;
+}
+
+int Sequencer::resumeAll() {
+  log(LogLevel::Info) << "Command: resumeAll";
+  bool accepted;
+  {
+    std::lock_guard lock(stateMutex_);
+    accepted = !stopAllRequested_;
+    if (accepted) resumeAllRequested_ = true;
+  }
+  if (!accepted) {
+    log(LogLevel::Warning) << "Unable to resume all effects: " << errorText(ORV_ERROR_PRIORITY_COMMAND_WAITING);
+    return ORV_ERROR_PRIORITY_COMMAND_WAITING;
+  }
+  wake_.notify_all();
+  return ORV_NO_ERROR;
+}
+
+// Stops what was played before the call; an effect played after it is not
+// part of the stop, even while the request is still being carried out.
+int Sequencer::stopAll() {
+  log(LogLevel::Info) << "Command: stopAll";
+  {
+    std::lock_guard lock(stateMutex_);
+    stopAllRequested_ = true;
+    stopList_.clear();
+    stopFades_.clear();
+    newList_.clear();
+  }
+  wake_.notify_all();
+  return ORV_NO_ERROR;
 }
 
 }  // namespace orv

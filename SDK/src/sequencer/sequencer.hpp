@@ -1,16 +1,19 @@
 #pragma once
-// Sequencer: one SDK instance. It owns the device link, the connection and
-// scan state, the loaded patterns and played effects, and up to three threads:
+// Sequencer: one SDK instance. It owns the device link, the connection state,
+// the loaded patterns and played effects, and three parts with their own state
+// and lock: the command exchange (command_exchange.hpp), the slot board
+// (slot_board.hpp) and the routines with the device table (routines.hpp).
+// Up to three threads run:
 //   - a routine thread (a scan or a connection, one at a time),
 //   - the sequencing thread, which drives the board while connected,
 //   - the receiving thread, started and joined by the sequencing thread.
 //
-// Locks: stateMutex_ guards the fields marked "state", exchangeMutex_ those
-// marked "exchange"; the two are never held together, no lock is held across
-// a link call or a callback, and routineMutex_ guards only the thread handles
-// (never held while joining). Nothing spins: the sequencing thread and
-// command exchanges wait on condition variables, the receiving thread in the
-// link's bounded reads.
+// Lock order: there is none to keep, because no two locks are ever held
+// together. The state lock (stateMutex_, the fields marked "state" below) and
+// the parts' locks are each taken alone and briefly; none is held across a
+// link call or a callback, and the routines' thread lock is never held while
+// joining. Nothing spins: the sequencing thread and command exchanges wait on
+// condition variables, the receiving thread in the link's bounded reads.
 
 #include <atomic>
 #include <chrono>
@@ -28,6 +31,9 @@
 #include "orv_types.h"
 #include "protocol/messenger.hpp"
 #include "protocol/play_message.hpp"
+#include "sequencer/command_exchange.hpp"
+#include "sequencer/routines.hpp"
+#include "sequencer/slot_board.hpp"
 
 namespace orv {
 
@@ -38,14 +44,6 @@ class Sequence;
 // build has no link of that type.
 using LinkFactory = std::function<std::unique_ptr<IMessenger>(int outputType)>;
 LinkFactory defaultLinkFactory();
-
-// The exchange's time limits. The defaults are the vest's; tests that walk
-// through many faults shorten them.
-struct ExchangeTiming {
-  std::chrono::microseconds answerWait{std::chrono::seconds(1)};      // before a command is resent
-  std::chrono::microseconds keepAliveAfter{std::chrono::seconds(1)};  // of silence, before a keep-alive
-  std::chrono::microseconds usbSettle{std::chrono::milliseconds(500)};  // after a USB device opens
-};
 
 class Sequencer {
  public:
@@ -115,8 +113,6 @@ class Sequencer {
   void receiveLoop(IMessenger* link);
 
   // Connection helpers.
-  void startRoutine(std::function<void()> body);
-  void joinSequencingThread();
   bool tryLink(int outputType, std::uint32_t serialNumber);
   bool firstQueries();
   void runTurns();
@@ -149,54 +145,30 @@ class Sequencer {
 
   const LinkFactory links_;
   const ExchangeTiming timing_;
+  CommandExchange exchange_{timing_.answerWait};
+  SlotBoard board_;
+  Routines routines_{this};
 
   std::mutex stateMutex_;
-  std::mutex exchangeMutex_;
-  std::condition_variable exchangeChanged_;  // with exchangeMutex_: the awaited answer came
-  std::condition_variable wake_;             // with stateMutex_: work for the sequencing thread
+  std::condition_variable wake_;  // with stateMutex_: work for the sequencing thread
 
   // state
   std::uint32_t serialNumber_ = ORV_NO_SERIAL_NUMBER;
   std::string version_ = "noDeviceConnected";
   std::int32_t deviceType_ = ORV_DEVICE_TYPE_UNKNOWN;
   std::int32_t boost_ = 0;
-  // exchange
-  std::uint32_t registeredMask_ = 0;
-  std::uint32_t boardReservedMask_ = 0;
-  std::uint32_t desiredMuteMask_ = 0;
-  std::uint32_t boardMutedMask_ = 0;
-  // state
   std::map<int, std::shared_ptr<Pattern>> patterns_;
   int nextPatternId_ = 0;
   std::map<int, std::shared_ptr<Sequence>> effects_;
   int nextEffectId_ = 0;
-  // sequencing thread (emptied under the state lock by stop-all and the clean-up)
-  std::map<int, Sequence*> slotTable_;
-  // state
   std::vector<int> stopList_;
   std::vector<float> stopFades_;
   std::vector<std::shared_ptr<Sequence>> newList_;
-  // sequencing thread
-  std::vector<std::shared_ptr<Sequence>> playingList_;
-  // exchange
-  std::uint8_t expectedAnswer_ = 0xFF;
-  bool awaiting_ = false;
-  std::uint8_t slotByte_ = 0xFF;
-  bool receiving_ = false;  // the receiving thread runs: an answer can still come
-  // state
   int scanStatus_ = ORV_SCAN_NEVER_SCANNED;
   int connectionState_ = ORV_CONNECTION_DISCONNECTED;
-  std::map<int, std::map<std::uint32_t, std::string>> deviceTable_;
-  std::vector<orv_device_info_t> scannedDevices_;
-  std::deque<std::string> scannedTexts_;  // deque: records point into it
-  // set before the sequencing thread starts, read by it and the receiving thread
-  std::atomic<std::int64_t> connectionTime_{0};
-  std::atomic<std::int64_t> lastAnswerTime_{0};
-  // state
   orv_connection_callback_t callback_ = nullptr;
   void* userData_ = nullptr;
   std::unique_ptr<IMessenger> link_;
-  int outputTypeInUse_ = 0;  // routine thread, then read by the sequencing thread
   int outputTypeAsked_ = 0;
   bool disconnectRequested_ = false;
   bool resumeAllRequested_ = false;
@@ -205,16 +177,19 @@ class Sequencer {
   bool paused_ = false;
   bool shuttingDown_ = false;
   std::uint64_t boardEvents_ = 0;  // bumped by every board status; wakes the loop
-  // sequencing thread
-  IMessenger* activeLink_ = nullptr;  // the link while the sequencing thread runs
+  // The link while the sequencing thread runs: written under the state lock,
+  // read by the sequencing thread (its only writer once it runs) without it.
+  IMessenger* activeLink_ = nullptr;
+
+  // set before the sequencing thread starts, read by it and the receiving thread
+  std::atomic<std::int64_t> connectionTime_{0};
+  std::atomic<std::int64_t> lastAnswerTime_{0};
+  int outputTypeInUse_ = 0;  // routine thread, then read by the sequencing thread
+
+  // sequencing thread only
+  std::thread receivingThread_;
   std::uint64_t boardEventsSeen_ = 0;
   bool updateSkipLogged_ = false;
-
-  std::mutex routineMutex_;
-  std::thread routineThread_;     // guarded by routineMutex_
-  std::thread sequencingThread_;  // guarded by routineMutex_
-  std::thread receivingThread_;   // sequencing thread only
-  bool shutDown_ = false;         // guarded by routineMutex_
 };
 
 }  // namespace orv

@@ -77,7 +77,7 @@ TEST_F(Connection, DisconnectingEndsWithErrorZeroAndTheSerialNumber) {
   EXPECT_EQ(orv_disconnectDevice(id_), -3);
   // The line follows the callback's return.
   EXPECT_TRUE(eventually([&] { return logged("[I | Sequencer] Disconnection routine terminated: connectionCallback called."); }));
-  EXPECT_EQ(sim::UsbBench::instance().openHandles(), 0);
+  EXPECT_EQ(sim::UsbVests::instance().openHandles(), 0);
 }
 
 TEST_F(Connection, UnpluggingWhileConnectedEndsWithDeviceNotReachable) {
@@ -126,7 +126,7 @@ TEST_F(Connection, FreeingWhileConnectedCallsTheCallbackDuringTheFree) {
   EXPECT_EQ(calls[1], (CallbackCall{-1, 0, 12}));
   EXPECT_EQ(orv_connectionStatus(id_), -1);
   EXPECT_EQ(orv_scanStatus(id_), -9);
-  EXPECT_EQ(sim::UsbBench::instance().openHandles(), 0);
+  EXPECT_EQ(sim::UsbVests::instance().openHandles(), 0);
   id_ = -1;
 }
 
@@ -150,7 +150,7 @@ TEST_F(Connection, ACallbackMayRetryAFailedConnectionOnItsOwnThread) {
   const int32_t id = id_;
   recorder_.setHook([&attempts, id](const CallbackCall& call) {
     if (call.status == -1 && ++attempts == 1) {
-      sim::UsbBench::instance().plug(9);
+      sim::UsbVests::instance().plug(9);
       EXPECT_EQ(orv_connectDevice(id, ORV_OUTPUT_USB, 9), 0);  // from the routine thread itself
     }
   });
@@ -169,7 +169,7 @@ TEST_F(Connection, ACallbackMayFreeItsOwnInstance) {
   ASSERT_EQ(connectUsb(4), (CallbackCall{0, 0, 4}));
   EXPECT_EQ(orv_disconnectDevice(id_), 0);
   ASSERT_TRUE(recorder_.waitFor(2));
-  EXPECT_TRUE(eventually([&] { return orv_scanStatus(id) == -9 && sim::UsbBench::instance().openHandles() == 0; }));
+  EXPECT_TRUE(eventually([&] { return orv_scanStatus(id) == -9 && sim::UsbVests::instance().openHandles() == 0; }));
   EXPECT_EQ(orv_connectionStatus(id), -1);
   // The instance is taken down by another thread; wait for its last line.
   EXPECT_TRUE(eventually([&] { return logged("Sequencer destroyed."); }));

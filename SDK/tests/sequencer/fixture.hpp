@@ -1,5 +1,5 @@
 #pragma once
-// An SDK instance logging to its own file, vests on the simulated USB bench,
+// An SDK instance logging to its own file, vests plugged into the simulated USB ports,
 // and a recorder of connection callbacks.
 
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "orv_sdk.h"
-#include "usb/bench.hpp"
+#include "usb/usb_vests.hpp"
 
 namespace orv::test {
 
@@ -89,7 +89,7 @@ inline std::string validPatternJson() {
 class SdkTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    sim::UsbBench::instance().clear();
+    sim::UsbVests::instance().clear();
     logPath_ = std::filesystem::temp_directory_path() /
                ("orv-sdk-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log");
     id_ = orv_createSDKInstance(logPath_.c_str());
@@ -98,12 +98,12 @@ class SdkTest : public ::testing::Test {
   }
   void TearDown() override {
     if (id_ >= 0) orv_freeSDKInstance(id_);
-    sim::UsbBench::instance().clear();
+    sim::UsbVests::instance().clear();
     std::filesystem::remove(logPath_);
   }
 
   std::shared_ptr<sim::Board> plug(uint32_t serial, std::string version = "FW-1.0") {
-    return sim::UsbBench::instance().plug(serial, std::move(version));
+    return sim::UsbVests::instance().plug(serial, std::move(version));
   }
   // Waits (polling every 5 ms, at most `timeout`) until `done` holds.
   static bool eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout = 15s) {

@@ -107,12 +107,12 @@ class LinkFaultLoop : public ::testing::TestWithParam<std::pair<FrameFault::Dire
     std::thread([] {}).join();
   }
   void SetUp() override {
-    sim::UsbBench::instance().clear();
+    sim::UsbVests::instance().clear();
     logPath_ = std::filesystem::temp_directory_path() / ("orv-fault-loop-" + std::to_string(::getpid()) + ".log");
     setLogPath(logPath_.string());
   }
   void TearDown() override {
-    sim::UsbBench::instance().clear();
+    sim::UsbVests::instance().clear();
     std::filesystem::remove(logPath_);
   }
 
@@ -152,7 +152,7 @@ class LinkFaultLoop : public ::testing::TestWithParam<std::pair<FrameFault::Dire
   Walk walk(const FrameFault& fault) {
     Walk run;
     const int baseline = threadCount();
-    auto board = sim::UsbBench::instance().plug(kSerial);
+    auto board = sim::UsbVests::instance().plug(kSerial);
     CallbackRecorder recorder;
     auto sdk = makeInstance();
     sdk->setConnectionCallback(&CallbackRecorder::record, &recorder);
@@ -217,8 +217,8 @@ class LinkFaultLoop : public ::testing::TestWithParam<std::pair<FrameFault::Dire
     sdk.reset();
     if (!eventually([&] { return threadCount() == baseline; }, 5s))
       problem(Step::Count, std::to_string(threadCount() - baseline) + " thread(s) left behind");
-    if (sim::UsbBench::instance().openHandles() != 0) problem(Step::Count, "a USB handle left open");
-    sim::UsbBench::instance().clear();
+    if (sim::UsbVests::instance().openHandles() != 0) problem(Step::Count, "a USB handle left open");
+    sim::UsbVests::instance().clear();
     return run;
   }
 };

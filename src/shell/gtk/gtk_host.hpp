@@ -1,5 +1,8 @@
 // The GTK and WebKitGTK shell: the windows, the main view with its bridge
-// and asset scheme, dialogs and the browser.
+// and asset scheme, dialogs and the browser. One file per job: gtk_host.cpp
+// (web context, main view, loop, dispatch), window.cpp (chrome, drag and
+// resize, titles), bridge.cpp (script messages, the sender check, events to
+// pages), scheme.cpp (the asset scheme), dialogs.cpp, automation.cpp.
 //
 // All GTK and WebKit calls happen on the window thread (the main thread,
 // which runs gtk_main); other threads reach it only through dispatch().
@@ -67,9 +70,19 @@ class GtkHost : public Host {
   struct Window;
 
  private:
-  friend struct Callbacks;
+  friend struct ViewSignals;
+  friend struct WindowSignals;
+  friend struct BridgeSignals;
+  friend struct SchemeSignals;
+  friend struct AutomationSignals;
 
   WebKitWebView* create_main_view(bool automation);
+  void register_asset_scheme();
+  void allow_automation();
+  WebKitUserContentManager* make_bridge_content(const std::string& key);
+  // The main window around `view`: frameless, sized, with its icon, and
+  // drag and resize by the pointer.
+  GtkWindow* make_frameless_window(WebKitWebView* view);
   Window& add_window(const std::string& label, GtkWindow* window, WebKitWebView* view, bool has_bridge);
   Window* find(const std::string& label);
   Window* find(GtkWidget* widget);

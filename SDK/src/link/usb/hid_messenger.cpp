@@ -7,6 +7,7 @@
 
 #include "core/device_type.hpp"
 #include "core/log.hpp"
+#include "text/utf8.hpp"
 
 namespace orv {
 namespace {
@@ -18,31 +19,12 @@ int gLiveLinks = 0;  // guarded by gLiveMutex
 
 LoggerStandalone log(LogLevel level) { return logLine(level, kTag); }
 
-void appendUtf8(std::string& out, char32_t c) {
-  if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 }  // namespace
 
 std::string narrowText(const wchar_t* text) {
   std::string out;
   if (!text) return out;
-  for (; *text; ++text) appendUtf8(out, static_cast<char32_t>(*text));
+  for (; *text; ++text) utf8::append(out, static_cast<char32_t>(*text));
   return out;
 }
 

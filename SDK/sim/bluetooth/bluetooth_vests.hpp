@@ -1,13 +1,13 @@
 #pragma once
-// The Bluetooth bench: simulated vests as the system's Bluetooth would show
+// The Bluetooth vests: simulated vests as the system's Bluetooth would show
 // them (address, name, paired), and the two pieces the SDK's Bluetooth link
 // stands on: an inventory that lists the vests and an RFCOMM connector that
 // answers each connection with one end of a socketpair, served by the vest's
 // board (stream_server.hpp).
 //
-//   auto bench = BluetoothBench::create();
-//   auto board = bench->plug(1001);
-//   orv::setBluetoothPlatform(bench->platform());  // every new link uses it
+//   auto vests = BluetoothVests::create();
+//   auto board = vests->plug(1001);
+//   orv::setBluetoothPlatform(vests->platform());  // every new link uses it
 
 #include <cstdint>
 #include <memory>
@@ -21,7 +21,7 @@
 
 namespace orv::sim {
 
-class BluetoothBench : public std::enable_shared_from_this<BluetoothBench> {
+class BluetoothVests : public std::enable_shared_from_this<BluetoothVests> {
  public:
   struct Vest {
     std::string address;  // "AA:BB:CC:DD:EE:FF"
@@ -32,8 +32,8 @@ class BluetoothBench : public std::enable_shared_from_this<BluetoothBench> {
     Delivery delivery;
   };
 
-  static std::shared_ptr<BluetoothBench> create();
-  ~BluetoothBench();
+  static std::shared_ptr<BluetoothVests> create();
+  ~BluetoothVests();
 
   // A paired vest named "Orvantis Vest" at an address made from its serial
   // number (00:0A and the serial's four bytes).
@@ -66,7 +66,7 @@ class BluetoothBench : public std::enable_shared_from_this<BluetoothBench> {
   int connect(const std::string& address, int channel);
 
  private:
-  BluetoothBench() = default;
+  BluetoothVests() = default;
   void reapFinished();  // with mutex_ held
 
   mutable std::mutex mutex_;

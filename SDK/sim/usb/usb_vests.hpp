@@ -1,7 +1,7 @@
 #pragma once
-// The USB bench: the simulated boards that the hidapi functions of this
+// The USB vests: the simulated boards that the hidapi functions of this
 // folder see, one path each. Tests plug boards in and out here; the shared
-// library configures the bench from the environment (environment.cpp).
+// library configures the vests from the environment (environment.cpp).
 
 #include <cstdint>
 #include <memory>
@@ -13,7 +13,7 @@
 
 namespace orv::sim {
 
-class UsbBench {
+class UsbVests {
  public:
   static constexpr std::uint16_t kVendorId = 0x34A8;
   static constexpr std::uint16_t kProductId = 0x0110;
@@ -26,7 +26,7 @@ class UsbBench {
     bool openFails = false;
   };
 
-  static UsbBench& instance();
+  static UsbVests& instance();
 
   // Plugs a new board in at the next free path ("sim-usb-0", "sim-usb-1", ...).
   std::shared_ptr<Board> plug(std::uint32_t serialNumber, std::string version = "SIM-1.0.0",
@@ -58,7 +58,7 @@ class UsbBench {
   int open_ = 0;                // guarded by mutex_
 };
 
-// Configures the bench once from ORV_SIM_DEVICES, ORV_SIM_LATENCY_MS and
+// Configures the vests once from ORV_SIM_DEVICES, ORV_SIM_LATENCY_MS and
 // ORV_SIM_LOG in the shared library; does nothing in the test library.
 void configureFromEnvironmentOnce();
 

@@ -11,13 +11,13 @@
 #include <unistd.h>
 #include <vector>
 
-#include "bluetooth/bench.hpp"
+#include "bluetooth/bluetooth_vests.hpp"
 #include "orv_sdk.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using orv::sim::BluetoothBench;
+using orv::sim::BluetoothVests;
 
 struct Calls {
   std::mutex mutex;
@@ -53,7 +53,7 @@ const char* kPattern =
 class BluetoothSequencer : public ::testing::Test {
  protected:
   void SetUp() override {
-    orv::setBluetoothPlatform(bench_->platform());
+    orv::setBluetoothPlatform(vests_->platform());
     log_ = std::filesystem::temp_directory_path() / ("orv-bt-sequencer-" + std::to_string(::getpid()) + ".log");
     id_ = orv_createSDKInstance(log_.c_str());
     ASSERT_GE(id_, 0);
@@ -61,19 +61,19 @@ class BluetoothSequencer : public ::testing::Test {
   }
   void TearDown() override {
     orv_freeSDKInstance(id_);
-    bench_->clear();
+    vests_->clear();
     orv::setBluetoothPlatform({});
     std::filesystem::remove(log_);
   }
 
-  std::shared_ptr<BluetoothBench> bench_ = BluetoothBench::create();
+  std::shared_ptr<BluetoothVests> vests_ = BluetoothVests::create();
   std::filesystem::path log_;
   int32_t id_ = -1;
   Calls calls_;
 };
 
 TEST_F(BluetoothSequencer, AScanFindsTheVestAndAConnectionPlaysOnIt) {
-  auto board = bench_->plug(5001, "BT-2.1");
+  auto board = vests_->plug(5001, "BT-2.1");
   ASSERT_EQ(orv_scanDevices(id_, ORV_OUTPUT_AUTO_DETECT), 0);  // Bluetooth, then USB (none here)
   ASSERT_TRUE(eventually([&] { return orv_scanStatus(id_) == ORV_SCAN_FINISHED; }));
   const orv_device_info_t* found = orv_getFirstScannedDevice(id_);
@@ -104,7 +104,7 @@ TEST_F(BluetoothSequencer, AScanFindsTheVestAndAConnectionPlaysOnIt) {
 
   ASSERT_EQ(orv_disconnectDevice(id_), 0);
   EXPECT_EQ(calls_.waitFor(2), (std::vector<int64_t>{-1, 0, 5001}));
-  EXPECT_TRUE(eventually([&] { return bench_->openStreams() == 0; }));
+  EXPECT_TRUE(eventually([&] { return vests_->openStreams() == 0; }));
 }
 
 }  // namespace

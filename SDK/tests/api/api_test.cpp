@@ -2,7 +2,7 @@
 #include <csignal>
 #include <cstring>
 
-#include "fixture.hpp"
+#include "../sequencer/fixture.hpp"
 
 namespace orv::test {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "bluetooth/bench.hpp"
+#include "bluetooth/bluetooth_vests.hpp"
 #include "board_frames.hpp"
 #include "core/log.hpp"
 #include "link/bluetooth/bluez_inventory.hpp"
@@ -99,18 +99,18 @@ TEST_F(BlueZ, PropertiesOfTheWrongTypeOrBadAddressesAreNotTrusted) {
 }
 
 TEST_F(BlueZ, TheLinkScansAndConnectsThroughBlueZsListAndTheSimulatedVests) {
-  auto bench = orv::sim::BluetoothBench::create();
-  bench->plug(1001, "FW-bluez");
-  bench->plug(1002);
-  const std::string paired = bench->addressOf(1001);
-  const std::string unpaired = bench->addressOf(1002);
+  auto vests = orv::sim::BluetoothVests::create();
+  vests->plug(1001, "FW-bluez");
+  vests->plug(1002);
+  const std::string paired = vests->addressOf(1001);
+  const std::string unpaired = vests->addressOf(1002);
   mock->addDevice("hci0", paired, "Orvantis Vest");
   mock->pair("hci0", paired);
   mock->addDevice("hci0", unpaired, "Orvantis Vest");
 
   orv::setLogThreshold(7);
   testing::internal::CaptureStderr();
-  const orv::BluetoothPlatform platform{std::make_shared<BlueZInventory>(), bench->connector()};
+  const orv::BluetoothPlatform platform{std::make_shared<BlueZInventory>(), vests->connector()};
   std::vector<orv_device_info_t> devices;
   std::map<std::uint32_t, std::string> addresses;
   std::vector<std::string> texts;
@@ -125,7 +125,7 @@ TEST_F(BlueZ, TheLinkScansAndConnectsThroughBlueZsListAndTheSimulatedVests) {
   EXPECT_EQ(texts, (std::vector<std::string>{"FW-bluez", paired}));
   EXPECT_TRUE(link.isConnected());
   EXPECT_TRUE(orv::test::contains(log, "Connected to 1001 at address " + paired)) << log;
-  EXPECT_EQ(bench->connections(), 2);  // one scan, one connection; the unpaired vest is never asked
+  EXPECT_EQ(vests->connections(), 2);  // one scan, one connection; the unpaired vest is never asked
   EXPECT_EQ(link.disconnect(), 0);
 }
 

@@ -1,5 +1,6 @@
-// The application's shared states: the unsaved flag, the current file's
-// name and the pattern the program was started with.
+// The document's states that plugins share: the unsaved flag, the current
+// file's name and the pattern the program was started with. The application
+// adds them at assembly; the plugins read and write them.
 #pragma once
 
 #include "pattern/records.hpp"

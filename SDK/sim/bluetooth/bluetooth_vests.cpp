@@ -1,4 +1,4 @@
-#include "bluetooth/bench.hpp"
+#include "bluetooth/bluetooth_vests.hpp"
 
 #include <sys/socket.h>
 
@@ -14,23 +14,23 @@ namespace {
 
 constexpr std::chrono::milliseconds kBusyWait{300};
 
-class BenchInventory final : public BluetoothInventory {
+class VestsInventory final : public BluetoothInventory {
  public:
-  explicit BenchInventory(std::shared_ptr<BluetoothBench> bench) : bench_(std::move(bench)) {}
-  std::vector<BluetoothDeviceRecord> inquire() override { return bench_->inquire(); }
+  explicit VestsInventory(std::shared_ptr<BluetoothVests> vests) : vests_(std::move(vests)) {}
+  std::vector<BluetoothDeviceRecord> inquire() override { return vests_->inquire(); }
 
  private:
-  std::shared_ptr<BluetoothBench> bench_;
+  std::shared_ptr<BluetoothVests> vests_;
 };
 
-class BenchConnector final : public RfcommConnector {
+class VestsConnector final : public RfcommConnector {
  public:
-  explicit BenchConnector(std::shared_ptr<BluetoothBench> bench) : bench_(std::move(bench)) {}
-  int available() override { return bench_->available(); }
-  int connect(const std::string& address, int channel) override { return bench_->connect(address, channel); }
+  explicit VestsConnector(std::shared_ptr<BluetoothVests> vests) : vests_(std::move(vests)) {}
+  int available() override { return vests_->available(); }
+  int connect(const std::string& address, int channel) override { return vests_->connect(address, channel); }
 
  private:
-  std::shared_ptr<BluetoothBench> bench_;
+  std::shared_ptr<BluetoothVests> vests_;
 };
 
 bool sameAddress(const std::string& a, const std::string& b) {
@@ -41,51 +41,51 @@ bool sameAddress(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-std::shared_ptr<BluetoothBench> BluetoothBench::create() { return std::shared_ptr<BluetoothBench>(new BluetoothBench); }
+std::shared_ptr<BluetoothVests> BluetoothVests::create() { return std::shared_ptr<BluetoothVests>(new BluetoothVests); }
 
-BluetoothBench::~BluetoothBench() { clear(); }
+BluetoothVests::~BluetoothVests() { clear(); }
 
-std::string BluetoothBench::addressOf(std::uint32_t serialNumber) {
+std::string BluetoothVests::addressOf(std::uint32_t serialNumber) {
   char text[18];
   std::snprintf(text, sizeof text, "00:0A:%02X:%02X:%02X:%02X", (serialNumber >> 24) & 0xFF,
                 (serialNumber >> 16) & 0xFF, (serialNumber >> 8) & 0xFF, serialNumber & 0xFF);
   return text;
 }
 
-std::shared_ptr<Board> BluetoothBench::plug(std::uint32_t serialNumber, std::string version, std::uint32_t typeCode) {
+std::shared_ptr<Board> BluetoothVests::plug(std::uint32_t serialNumber, std::string version, std::uint32_t typeCode) {
   auto board = std::make_shared<Board>(serialNumber, std::move(version), typeCode);
   add(Vest{addressOf(serialNumber), "Orvantis Vest", true, board});
   return board;
 }
 
-void BluetoothBench::add(Vest vest) {
+void BluetoothVests::add(Vest vest) {
   std::lock_guard lock(mutex_);
   vests_.push_back(std::move(vest));
 }
 
-void BluetoothBench::setDelivery(const std::string& address, Delivery delivery) {
+void BluetoothVests::setDelivery(const std::string& address, Delivery delivery) {
   std::lock_guard lock(mutex_);
   for (Vest& v : vests_)
     if (sameAddress(v.address, address)) v.delivery = delivery;
 }
 
-void BluetoothBench::setConnectError(const std::string& address, int error) {
+void BluetoothVests::setConnectError(const std::string& address, int error) {
   std::lock_guard lock(mutex_);
   for (Vest& v : vests_)
     if (sameAddress(v.address, address)) v.connectError = error;
 }
 
-void BluetoothBench::setUnavailable(int error) {
+void BluetoothVests::setUnavailable(int error) {
   std::lock_guard lock(mutex_);
   unavailable_ = error;
 }
 
-void BluetoothBench::setInquiryFailure(std::string text) {
+void BluetoothVests::setInquiryFailure(std::string text) {
   std::lock_guard lock(mutex_);
   inquiryFailure_ = std::move(text);
 }
 
-void BluetoothBench::clear() {
+void BluetoothVests::clear() {
   std::vector<std::unique_ptr<StreamServer>> streams;
   std::vector<Vest> vests;
   {
@@ -100,35 +100,35 @@ void BluetoothBench::clear() {
     if (v.board) v.board->unplug();
 }
 
-std::vector<BluetoothBench::Vest> BluetoothBench::vests() const {
+std::vector<BluetoothVests::Vest> BluetoothVests::vests() const {
   std::lock_guard lock(mutex_);
   return vests_;
 }
 
-void BluetoothBench::reapFinished() {
+void BluetoothVests::reapFinished() {
   std::erase_if(streams_, [](const std::unique_ptr<StreamServer>& s) { return s->finished(); });
 }
 
-int BluetoothBench::openStreams() const {
+int BluetoothVests::openStreams() const {
   std::lock_guard lock(mutex_);
   return static_cast<int>(std::count_if(streams_.begin(), streams_.end(),
                                         [](const std::unique_ptr<StreamServer>& s) { return !s->finished(); }));
 }
 
-int BluetoothBench::connections() const {
+int BluetoothVests::connections() const {
   std::lock_guard lock(mutex_);
   return connections_;
 }
 
-std::shared_ptr<BluetoothInventory> BluetoothBench::inventory() {
-  return std::make_shared<BenchInventory>(shared_from_this());
+std::shared_ptr<BluetoothInventory> BluetoothVests::inventory() {
+  return std::make_shared<VestsInventory>(shared_from_this());
 }
 
-std::shared_ptr<RfcommConnector> BluetoothBench::connector() {
-  return std::make_shared<BenchConnector>(shared_from_this());
+std::shared_ptr<RfcommConnector> BluetoothVests::connector() {
+  return std::make_shared<VestsConnector>(shared_from_this());
 }
 
-std::vector<BluetoothDeviceRecord> BluetoothBench::inquire() const {
+std::vector<BluetoothDeviceRecord> BluetoothVests::inquire() const {
   std::lock_guard lock(mutex_);
   if (!inquiryFailure_.empty()) throw BluetoothException(inquiryFailure_);
   std::vector<BluetoothDeviceRecord> records;
@@ -142,12 +142,12 @@ std::vector<BluetoothDeviceRecord> BluetoothBench::inquire() const {
   return records;
 }
 
-int BluetoothBench::available() const {
+int BluetoothVests::available() const {
   std::lock_guard lock(mutex_);
   return unavailable_;
 }
 
-int BluetoothBench::connect(const std::string& address, int channel) {
+int BluetoothVests::connect(const std::string& address, int channel) {
   std::lock_guard lock(mutex_);
   reapFinished();
   if (unavailable_ != 0) return -unavailable_;

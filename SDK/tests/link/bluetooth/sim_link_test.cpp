@@ -7,7 +7,7 @@
 #include <csignal>
 #include <thread>
 
-#include "bluetooth/bench.hpp"
+#include "bluetooth/bluetooth_vests.hpp"
 #include "bluetooth/orv_sim_bluetooth.h"
 #include "board_frames.hpp"
 #include "core/log.hpp"
@@ -18,7 +18,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using orv::MessengerBTStandalone;
-using orv::sim::BluetoothBench;
+using orv::sim::BluetoothVests;
 using orv::sim::Fault;
 using orv::test::contains;
 namespace p = orv::protocol;
@@ -30,12 +30,12 @@ class SimLink : public ::testing::Test {
     previous_ = std::signal(SIGPIPE, SIG_DFL);
   }
   void TearDown() override {
-    bench->clear();
+    vests->clear();
     std::signal(SIGPIPE, previous_);
     orv::setLogThreshold(0);
   }
 
-  std::unique_ptr<MessengerBTStandalone> makeLink() { return std::make_unique<MessengerBTStandalone>(bench->platform()); }
+  std::unique_ptr<MessengerBTStandalone> makeLink() { return std::make_unique<MessengerBTStandalone>(vests->platform()); }
 
   struct ScanResult {
     int code;
@@ -62,8 +62,8 @@ class SimLink : public ::testing::Test {
   }
   // The served streams end shortly after the link closes its end.
   bool streamsSettleAt(int open) {
-    for (int i = 0; i < 200 && bench->openStreams() > open; ++i) std::this_thread::sleep_for(5ms);
-    return bench->openStreams() == open;
+    for (int i = 0; i < 200 && vests->openStreams() > open; ++i) std::this_thread::sleep_for(5ms);
+    return vests->openStreams() == open;
   }
   bool streamsEnd() { return streamsSettleAt(0); }
   static int sendShort(MessengerBTStandalone& link, p::CommandId id) {
@@ -76,20 +76,20 @@ class SimLink : public ::testing::Test {
     return 0;
   }
 
-  std::shared_ptr<BluetoothBench> bench = BluetoothBench::create();
+  std::shared_ptr<BluetoothVests> vests = BluetoothVests::create();
 
  private:
   void (*previous_)(int) = SIG_DFL;
 };
 
-const std::string kFirst = BluetoothBench::addressOf(1001);
-const std::string kSecond = BluetoothBench::addressOf(1002);
+const std::string kFirst = BluetoothVests::addressOf(1001);
+const std::string kSecond = BluetoothVests::addressOf(1002);
 
 TEST_F(SimLink, ScanAsksEveryPairedVestForItsIdentity) {
-  bench->plug(1001, "FW-1");
-  bench->plug(1002, "FW-2", 0x00000042);
-  bench->add({"00:0B:00:00:00:01", "Orvantis Vest", false, std::make_shared<orv::sim::Board>(7)});  // not paired
-  bench->add({"00:0B:00:00:00:02", "Headphones", true, std::make_shared<orv::sim::Board>(8)});
+  vests->plug(1001, "FW-1");
+  vests->plug(1002, "FW-2", 0x00000042);
+  vests->add({"00:0B:00:00:00:01", "Orvantis Vest", false, std::make_shared<orv::sim::Board>(7)});  // not paired
+  vests->add({"00:0B:00:00:00:02", "Headphones", true, std::make_shared<orv::sim::Board>(8)});
   const ScanResult r = scan();
   EXPECT_EQ(r.code, 0);
   ASSERT_EQ(r.devices.size(), 2u);
@@ -102,7 +102,7 @@ TEST_F(SimLink, ScanAsksEveryPairedVestForItsIdentity) {
   EXPECT_EQ(r.devices[1].deviceType, ORV_DEVICE_TYPE_UNKNOWN);
   EXPECT_EQ(r.texts, (std::vector<std::string>{"FW-1", kFirst, "FW-2", kSecond}));
   EXPECT_EQ(r.addresses, (std::map<std::uint32_t, std::string>{{1001, kFirst}, {1002, kSecond}}));
-  EXPECT_EQ(bench->connections(), 2);  // the others are not candidates
+  EXPECT_EQ(vests->connections(), 2);  // the others are not candidates
   EXPECT_TRUE(contains(r.log, "[T | BTStandalone] Start bluetooth scanning routine.")) << r.log;
   EXPECT_TRUE(contains(r.log, "[T | BTStandalone] Try to scan Orvantis Vest")) << r.log;
   EXPECT_TRUE(contains(r.log, "[T | BTStandalone] Device found - Serial number: 1002")) << r.log;
@@ -110,17 +110,17 @@ TEST_F(SimLink, ScanAsksEveryPairedVestForItsIdentity) {
 }
 
 TEST_F(SimLink, ScanListsTwinSerialsButKeepsTheFirstAddress) {
-  bench->plug(7);
-  bench->add({"00:0B:00:00:00:07", "Orvantis Vest", true, std::make_shared<orv::sim::Board>(7)});
+  vests->plug(7);
+  vests->add({"00:0B:00:00:00:07", "Orvantis Vest", true, std::make_shared<orv::sim::Board>(7)});
   const ScanResult r = scan();
   EXPECT_EQ(r.devices.size(), 2u);
-  EXPECT_EQ(r.addresses, (std::map<std::uint32_t, std::string>{{7, BluetoothBench::addressOf(7)}}));
+  EXPECT_EQ(r.addresses, (std::map<std::uint32_t, std::string>{{7, BluetoothVests::addressOf(7)}}));
 }
 
 TEST_F(SimLink, ScanLeavesOutVestsThatAreOffOrDoNotAnswerEverything) {
-  bench->plug(1001)->unplug();
-  bench->plug(1002)->addFault({Fault::Kind::Drop, 0x09, 100});  // answers 0x88, never 0x89
-  bench->plug(1003);
+  vests->plug(1001)->unplug();
+  vests->plug(1002)->addFault({Fault::Kind::Drop, 0x09, 100});  // answers 0x88, never 0x89
+  vests->plug(1003);
   const ScanResult r = scan();
   EXPECT_EQ(r.code, 0);
   ASSERT_EQ(r.devices.size(), 1u);
@@ -131,9 +131,9 @@ TEST_F(SimLink, ScanLeavesOutVestsThatAreOffOrDoNotAnswerEverything) {
 }
 
 TEST_F(SimLink, ConnectingToAnyVestTakesTheFirstThatAnswers) {
-  auto silent = bench->plug(1001);
+  auto silent = vests->plug(1001);
   silent->addFault({Fault::Kind::Drop, 0x08, 100});
-  bench->plug(1002);
+  vests->plug(1002);
   auto link = makeLink();
   const ConnectResult r = connect(*link, 0);
   EXPECT_EQ(r.code, 0);
@@ -145,15 +145,15 @@ TEST_F(SimLink, ConnectingToAnyVestTakesTheFirstThatAnswers) {
 }
 
 TEST_F(SimLink, ConnectingBySerialAsksEachCandidateInTurn) {
-  auto other = bench->plug(1001);
-  bench->plug(1002);
+  auto other = vests->plug(1001);
+  vests->plug(1002);
   auto link = makeLink();
   const ConnectResult r = connect(*link, 1002);
   EXPECT_EQ(r.code, 0);
   EXPECT_TRUE(contains(r.log, "[I | BTStandalone] Connected to 1002 at address " + kSecond)) << r.log;
   ASSERT_EQ(other->receivedCount(), 1u);
   EXPECT_EQ(other->received()[0].bytes[0], 0x08);
-  EXPECT_EQ(bench->connections(), 2);
+  EXPECT_EQ(vests->connections(), 2);
 }
 
 TEST_F(SimLink, AStoredAddressIsTriedFirstAndTheInventoryWhenItFails) {
@@ -174,11 +174,11 @@ TEST_F(SimLink, AStoredAddressIsTriedFirstAndTheInventoryWhenItFails) {
       {"not an address", "(bogus)", 0, "[W | BTStandalone] Failed to connect to (bogus): Cannot connect:", true, kSecond},
   };
   for (const Case& c : cases) {
-    bench->clear();
-    bench->plug(1001);
-    bench->plug(1002);
-    bench->add({"00:0B:00:00:00:09", "Orvantis Vest", true, std::make_shared<orv::sim::Board>(1002)});
-    if (c.storedError) bench->setConnectError(c.stored, c.storedError);
+    vests->clear();
+    vests->plug(1001);
+    vests->plug(1002);
+    vests->add({"00:0B:00:00:00:09", "Orvantis Vest", true, std::make_shared<orv::sim::Board>(1002)});
+    if (c.storedError) vests->setConnectError(c.stored, c.storedError);
     auto link = makeLink();
     const ConnectResult r = connect(*link, 1002, c.stored);
     EXPECT_EQ(r.code, 0) << c.what;
@@ -192,18 +192,18 @@ TEST_F(SimLink, AStoredAddressIsTriedFirstAndTheInventoryWhenItFails) {
 }
 
 TEST_F(SimLink, ASilentCandidateIsGivenUpAfterTheAnswerWaitAndTheNextOneTried) {
-  bench->plug(1001)->addFault({Fault::Kind::Drop, 0, 1000});
-  bench->plug(1002);
+  vests->plug(1001)->addFault({Fault::Kind::Drop, 0, 1000});
+  vests->plug(1002);
   auto link = makeLink();
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(connect(*link, 1002).code, 0);
   EXPECT_GE(std::chrono::steady_clock::now() - start, 450ms);
-  EXPECT_EQ(bench->connections(), 2);
+  EXPECT_EQ(vests->connections(), 2);
 }
 
 TEST_F(SimLink, NoMatchingVestEndsWithDeviceNotReachableAndNothingOpen) {
-  bench->plug(1001);
-  bench->add({"00:0B:00:00:00:01", "Orvantis Vest", false, std::make_shared<orv::sim::Board>(9)});
+  vests->plug(1001);
+  vests->add({"00:0B:00:00:00:01", "Orvantis Vest", false, std::make_shared<orv::sim::Board>(9)});
   auto link = makeLink();
   EXPECT_EQ(connect(*link, 9).code, -6);
   EXPECT_FALSE(link->isConnected());
@@ -220,8 +220,8 @@ void PrintTo(const DeliveryCase& c, std::ostream* out) { *out << c.name; }
 class SimLinkDelivery : public SimLink, public ::testing::WithParamInterface<DeliveryCase> {};
 
 TEST_P(SimLinkDelivery, EveryAnswerArrivesWholeAndInOrder) {
-  auto board = bench->plug(1001, "FW-stream");
-  bench->setDelivery(kFirst, GetParam().delivery);
+  auto board = vests->plug(1001, "FW-stream");
+  vests->setDelivery(kFirst, GetParam().delivery);
   auto link = makeLink();
   ASSERT_EQ(connect(*link, 1001).code, 0);
   ASSERT_EQ(sendShort(*link, p::CommandId::GetVersion), 0);
@@ -253,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<DeliveryCase>& param) { return std::string(param.param.name); });
 
 TEST_F(SimLink, UnpluggingWhileConnectedEndsTheLinkOnTheReceivingThread) {
-  auto board = bench->plug(1001);
+  auto board = vests->plug(1001);
   auto link = makeLink();
   ASSERT_EQ(connect(*link, 1001).code, 0);
   // As on a vest: one thread receives while another sends.
@@ -279,7 +279,7 @@ TEST_F(SimLink, UnpluggingWhileConnectedEndsTheLinkOnTheReceivingThread) {
 }
 
 TEST_F(SimLink, SendingToAVestUnpluggedBeforeAnyReadFailsWithoutSigpipe) {
-  auto board = bench->plug(1001);
+  auto board = vests->plug(1001);
   auto link = makeLink();
   ASSERT_EQ(connect(*link, 1001).code, 0);
   board->unplug();
@@ -291,7 +291,7 @@ TEST_F(SimLink, SendingToAVestUnpluggedBeforeAnyReadFailsWithoutSigpipe) {
 }
 
 TEST_F(SimLink, ABoardThatStopsAnsweringLeavesTheLinkUpAndReceiveReturningNothing) {
-  auto board = bench->plug(1001);
+  auto board = vests->plug(1001);
   auto link = makeLink();
   ASSERT_EQ(connect(*link, 1001).code, 0);
   board->addFault({Fault::Kind::Drop, 0, 1000});
@@ -306,8 +306,8 @@ TEST_F(SimLink, ABoardThatStopsAnsweringLeavesTheLinkUpAndReceiveReturningNothin
 }
 
 TEST_F(SimLink, AFailingInventoryFailsScanAndConnection) {
-  bench->plug(1001);
-  bench->setInquiryFailure("org.bluez is gone");
+  vests->plug(1001);
+  vests->setInquiryFailure("org.bluez is gone");
   const ScanResult s = scan();
   EXPECT_EQ(s.code, -1);
   EXPECT_TRUE(s.devices.empty());
@@ -316,12 +316,12 @@ TEST_F(SimLink, AFailingInventoryFailsScanAndConnection) {
   const ConnectResult c = connect(*link, 0);
   EXPECT_EQ(c.code, -6);
   EXPECT_TRUE(contains(c.log, "Failed to inquire bluetooth devices: org.bluez is gone")) << c.log;
-  EXPECT_EQ(bench->connections(), 0);
+  EXPECT_EQ(vests->connections(), 0);
 }
 
 TEST_F(SimLink, WithoutBluetoothSocketsScanAndConnectionFailAtOnce) {
-  bench->plug(1001);
-  bench->setUnavailable(EAFNOSUPPORT);
+  vests->plug(1001);
+  vests->setUnavailable(EAFNOSUPPORT);
   testing::internal::CaptureStderr();
   auto link = makeLink();
   std::string log = testing::internal::GetCapturedStderr();
@@ -335,7 +335,7 @@ TEST_F(SimLink, WithoutBluetoothSocketsScanAndConnectionFailAtOnce) {
   EXPECT_EQ(r.code, -6);
   EXPECT_TRUE(contains(r.log, "[T | BTStandalone] The scanned devices list is not up-to-date anymore. Targeted device "
                               "might have been unplugged. Search for another one.")) << r.log;
-  EXPECT_EQ(bench->connections(), 0);
+  EXPECT_EQ(vests->connections(), 0);
 }
 
 TEST_F(SimLink, TheCEntryPointRoutesNewLinksToTheSimulatedVests) {

@@ -8,27 +8,27 @@
 #include "core/log.hpp"
 #include "link/usb/hid_messenger.hpp"
 #include "protocol/frames.hpp"
-#include "usb/bench.hpp"
+#include "usb/usb_vests.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
 using orv::MessengerHIDStandalone;
 using orv::sim::Fault;
-using orv::sim::UsbBench;
+using orv::sim::UsbVests;
 namespace p = orv::protocol;
 
 class UsbLink : public ::testing::Test {
  protected:
   void SetUp() override {
-    UsbBench::instance().clear();
+    UsbVests::instance().clear();
     orv::setLogThreshold(7);
   }
   void TearDown() override {
     orv::setLogThreshold(0);
-    UsbBench::instance().clear();
+    UsbVests::instance().clear();
   }
-  UsbBench& bench() { return UsbBench::instance(); }
+  UsbVests& vests() { return UsbVests::instance(); }
 
   struct ScanResult {
     int code;
@@ -63,8 +63,8 @@ class UsbLink : public ::testing::Test {
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 TEST_F(UsbLink, ScanFindsEveryPluggedVestWithItsIdentity) {
-  bench().plug(1001, "FW-1");
-  bench().plug(1002, "FW-2", 0x00000042);
+  vests().plug(1001, "FW-1");
+  vests().plug(1002, "FW-2", 0x00000042);
   const ScanResult r = scan();
   EXPECT_EQ(r.code, 0);
   ASSERT_EQ(r.devices.size(), 2u);
@@ -77,44 +77,44 @@ TEST_F(UsbLink, ScanFindsEveryPluggedVestWithItsIdentity) {
   EXPECT_EQ(r.texts, (std::vector<std::string>{"FW-1", "sim-usb-0", "FW-2", "sim-usb-1"}));
   EXPECT_EQ(r.paths, (std::map<std::uint32_t, std::string>{{1001, "sim-usb-0"}, {1002, "sim-usb-1"}}));
   EXPECT_TRUE(contains(r.log, "[T | HIDStandalone] Start USB scanning routine."));
-  EXPECT_EQ(bench().openHandles(), 0);
+  EXPECT_EQ(vests().openHandles(), 0);
 }
 
 TEST_F(UsbLink, ScanListsTwinSerialsButKeepsTheFirstPath) {
-  bench().plug(7);
-  bench().plug(7);
+  vests().plug(7);
+  vests().plug(7);
   const ScanResult r = scan();
   EXPECT_EQ(r.devices.size(), 2u);
   EXPECT_EQ(r.paths, (std::map<std::uint32_t, std::string>{{7, "sim-usb-0"}}));
 }
 
 TEST_F(UsbLink, ScanSkipsBoardsThatFailToOpenOrToAnswer) {
-  bench().plug(1).get();
-  bench().plug(2)->addFault({Fault::Kind::Drop, 0x09, 100});  // answers 0x88, never 0x89
-  bench().plug(3);
-  bench().setOpenFails("sim-usb-2", true);
-  bench().add({"other-vendor", std::make_shared<orv::sim::Board>(4), 0x1234, 0x0110});
+  vests().plug(1).get();
+  vests().plug(2)->addFault({Fault::Kind::Drop, 0x09, 100});  // answers 0x88, never 0x89
+  vests().plug(3);
+  vests().setOpenFails("sim-usb-2", true);
+  vests().add({"other-vendor", std::make_shared<orv::sim::Board>(4), 0x1234, 0x0110});
   const ScanResult r = scan();
   ASSERT_EQ(r.devices.size(), 1u);
   EXPECT_EQ(r.devices[0].serialNumber, 1u);
   EXPECT_TRUE(contains(r.log, "[E | HIDStandalone] Could not connect to sim-usb-2")) << r.log;
-  EXPECT_EQ(bench().openHandles(), 0);
+  EXPECT_EQ(vests().openHandles(), 0);
 }
 
 TEST_F(UsbLink, ConnectingToAnyBoardTakesTheFirstAndSendsItNothing) {
-  auto first = bench().plug(1);
-  bench().plug(2);
+  auto first = vests().plug(1);
+  vests().plug(2);
   MessengerHIDStandalone link;
   EXPECT_EQ(link.connect(0, ""), 0);
   EXPECT_TRUE(link.isConnected());
   EXPECT_EQ(first->receivedCount(), 0u);
   EXPECT_EQ(link.connect(2, ""), 0);  // already connected
-  EXPECT_EQ(bench().openHandles(), 1);
+  EXPECT_EQ(vests().openHandles(), 1);
 }
 
 TEST_F(UsbLink, ConnectingBySerialAsksEachBoardInTurn) {
-  auto wrong = bench().plug(1);
-  bench().plug(2);
+  auto wrong = vests().plug(1);
+  vests().plug(2);
   MessengerHIDStandalone link;
   testing::internal::CaptureStderr();
   EXPECT_EQ(link.connect(2, ""), 0);
@@ -123,24 +123,24 @@ TEST_F(UsbLink, ConnectingBySerialAsksEachBoardInTurn) {
   EXPECT_TRUE(contains(log, "[T | HIDStandalone] Connected to sim-usb-1")) << log;
   ASSERT_EQ(wrong->receivedCount(), 1u);
   EXPECT_EQ(wrong->received()[0].bytes[0], 0x08);
-  EXPECT_EQ(bench().openHandles(), 1);
+  EXPECT_EQ(vests().openHandles(), 1);
 }
 
 TEST_F(UsbLink, StoredPathThatNowHoldsAnotherBoardFallsBackToEnumeration) {
-  bench().plug(1);
-  auto wanted = bench().plug(2);
+  vests().plug(1);
+  auto wanted = vests().plug(2);
   MessengerHIDStandalone link;
   testing::internal::CaptureStderr();
   EXPECT_EQ(link.connect(2, "sim-usb-0"), 0);
   const std::string log = testing::internal::GetCapturedStderr();
   EXPECT_TRUE(contains(log, "[I | HIDStandalone] Wrong serial number, rescan devices.")) << log;
   EXPECT_TRUE(contains(log, "Connected to sim-usb-1")) << log;
-  EXPECT_EQ(bench().openHandles(), 1);
+  EXPECT_EQ(vests().openHandles(), 1);
 }
 
 TEST_F(UsbLink, StoredPathOfTheRightBoardConnectsAtOnce) {
-  bench().plug(1);
-  auto wanted = bench().plug(2);
+  vests().plug(1);
+  auto wanted = vests().plug(2);
   MessengerHIDStandalone link;
   testing::internal::CaptureStderr();
   EXPECT_EQ(link.connect(2, "sim-usb-1"), 0);
@@ -150,7 +150,7 @@ TEST_F(UsbLink, StoredPathOfTheRightBoardConnectsAtOnce) {
 }
 
 TEST_F(UsbLink, StoredPathThatIsGoneIsReportedAndTheBoardIsFoundElsewhere) {
-  bench().plug(5);
+  vests().plug(5);
   MessengerHIDStandalone link;
   testing::internal::CaptureStderr();
   EXPECT_EQ(link.connect(5, "sim-usb-9"), 0);
@@ -161,18 +161,18 @@ TEST_F(UsbLink, StoredPathThatIsGoneIsReportedAndTheBoardIsFoundElsewhere) {
 }
 
 TEST_F(UsbLink, NoMatchingBoardGivesDeviceNotReachable) {
-  bench().plug(1);
+  vests().plug(1);
   MessengerHIDStandalone link;
   testing::internal::CaptureStderr();
   EXPECT_EQ(link.connect(99, ""), ORV_ERROR_DEVICE_NOT_REACHABLE);
   const std::string log = testing::internal::GetCapturedStderr();
   EXPECT_TRUE(contains(log, "[E | HIDStandalone] Could not find the requested Orvantis device through USB.")) << log;
   EXPECT_FALSE(link.isConnected());
-  EXPECT_EQ(bench().openHandles(), 0);
+  EXPECT_EQ(vests().openHandles(), 0);
 }
 
 TEST_F(UsbLink, ExchangesCommandsAnswersAndStatusPushes) {
-  auto board = bench().plug(1, "FW-9");
+  auto board = vests().plug(1, "FW-9");
   MessengerHIDStandalone link;
   ASSERT_EQ(link.connect(1, ""), 0);
   ASSERT_EQ(sendShort(link, p::CommandId::GetVersion), 0);
@@ -186,7 +186,7 @@ TEST_F(UsbLink, ExchangesCommandsAnswersAndStatusPushes) {
 }
 
 TEST_F(UsbLink, MalformedFramesAreDroppedAndTheLinkStaysUp) {
-  auto board = bench().plug(1);
+  auto board = vests().plug(1);
   MessengerHIDStandalone link;
   ASSERT_EQ(link.connect(0, ""), 0);
   orv::sim::Bytes badCrc = {0x8B, 0xAD, 0xDE, 0, 0};
@@ -206,7 +206,7 @@ TEST_F(UsbLink, MalformedFramesAreDroppedAndTheLinkStaysUp) {
 }
 
 TEST_F(UsbLink, UnpluggingWhileReceivingEndsTheLink) {
-  auto board = bench().plug(1);
+  auto board = vests().plug(1);
   MessengerHIDStandalone link;
   ASSERT_EQ(link.connect(0, ""), 0);
   board->unplug();
@@ -221,7 +221,7 @@ TEST_F(UsbLink, UnpluggingWhileReceivingEndsTheLink) {
 }
 
 TEST_F(UsbLink, UnpluggingBeforeASendFailsTheWrite) {
-  auto board = bench().plug(1);
+  auto board = vests().plug(1);
   MessengerHIDStandalone link;
   ASSERT_EQ(link.connect(0, ""), 0);
   board->unplug();
@@ -235,31 +235,31 @@ TEST_F(UsbLink, UnpluggingBeforeASendFailsTheWrite) {
 }
 
 TEST_F(UsbLink, DisconnectClearsTheFlagAndTheHandleClosesWithTheLink) {
-  bench().plug(1);
+  vests().plug(1);
   {
     MessengerHIDStandalone link;
     EXPECT_EQ(link.disconnect(), ORV_ERROR_NO_DEVICE_CONNECTED);
     ASSERT_EQ(link.connect(0, ""), 0);
     EXPECT_EQ(link.disconnect(), 0);
     EXPECT_FALSE(link.isConnected());
-    EXPECT_EQ(bench().openHandles(), 1);
+    EXPECT_EQ(vests().openHandles(), 1);
   }
-  EXPECT_EQ(bench().openHandles(), 0);
+  EXPECT_EQ(vests().openHandles(), 0);
 }
 
 TEST_F(UsbLink, HidapiIsInitialisedByTheFirstLiveLinkAndReleasedByTheLast) {
   auto first = std::make_unique<MessengerHIDStandalone>();
   auto second = std::make_unique<MessengerHIDStandalone>();
-  EXPECT_EQ(bench().initCalls(), 1);
+  EXPECT_EQ(vests().initCalls(), 1);
   first.reset();
-  EXPECT_EQ(bench().exitCalls(), 0);
+  EXPECT_EQ(vests().exitCalls(), 0);
   second.reset();
-  EXPECT_EQ(bench().exitCalls(), 1);
+  EXPECT_EQ(vests().exitCalls(), 1);
   EXPECT_EQ(MessengerHIDStandalone::liveLinks(), 0);
 }
 
 TEST_F(UsbLink, OneThreadSendsWhileAnotherReceives) {
-  bench().plug(1)->setLatency(1ms);
+  vests().plug(1)->setLatency(1ms);
   MessengerHIDStandalone link;
   ASSERT_EQ(link.connect(0, ""), 0);
   orv::setLogThreshold(0);

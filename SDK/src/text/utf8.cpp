@@ -1,8 +1,8 @@
-#include "pattern/utf8.hpp"
+#include "utf8.hpp"
 
 #include <cstdint>
 
-namespace qs {
+namespace orv::utf8 {
 
 namespace {
 
@@ -41,7 +41,7 @@ std::size_t sequence_length(const unsigned char* s, std::size_t left, std::size_
 
 }  // namespace
 
-std::size_t valid_utf8_prefix(std::string_view bytes) {
+std::size_t validPrefix(std::string_view bytes) {
   const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
   std::size_t n = bytes.size(), i = 0;
   while (i < n) {
@@ -61,7 +61,7 @@ std::size_t valid_utf8_prefix(std::string_view bytes) {
   return n;
 }
 
-std::string utf8_lossy(std::string_view bytes) {
+std::string repaired(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
   const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -80,4 +80,23 @@ std::string utf8_lossy(std::string_view bytes) {
   return out;
 }
 
-}  // namespace qs
+void append(std::string& out, char32_t c) {
+  if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+}  // namespace orv::utf8

@@ -1,6 +1,6 @@
-#include "application/window_title.hpp"
+#include "document/window_title.hpp"
 
-#include "application/states.hpp"
+#include "document/states.hpp"
 #include "shell/app.hpp"
 
 namespace qs {

@@ -28,9 +28,10 @@ TEST_F(Scheduling, FewerSlotsLeadAtEqualPriorityAndTheBudgetMutesTheRest) {
     EXPECT_EQ((f.header.flags & protocol::play::kFlagMuted) != 0, f.header.signalIndex == 5) << int(f.header.signalIndex);
   }
   EXPECT_EQ(signals, (std::vector<int>{2, 2, 4, 4, 4, 4, 5, 5, 5, 5, 5}));
-  EXPECT_EQ(orv_effectState(id_, two), ORV_EFFECT_PLAYING);
-  EXPECT_EQ(orv_effectState(id_, four), ORV_EFFECT_PLAYING);
-  EXPECT_EQ(orv_effectState(id_, five), ORV_EFFECT_MUTED);
+  // The states follow the frames on the sequencing thread: wait for them, not just the frames.
+  EXPECT_TRUE(eventually([&] { return orv_effectState(id_, two) == ORV_EFFECT_PLAYING; }));
+  EXPECT_TRUE(eventually([&] { return orv_effectState(id_, four) == ORV_EFFECT_PLAYING; }));
+  EXPECT_TRUE(eventually([&] { return orv_effectState(id_, five) == ORV_EFFECT_MUTED; }));
   // Slots 0-1 and 2-5 sound; the five-slot effect's 6-10 and every free slot are muted.
   EXPECT_TRUE(eventually([&] { return board->mutedMask() == (kSlotBits & ~0x3Fu); }));
 

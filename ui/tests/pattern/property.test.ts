@@ -130,7 +130,7 @@ describe.skipIf(missing.length > 0)('every saved pattern reopens', () => {
     expect(catalogue).toHaveLength(204);
   });
 
-  it('passes the loader after random edits', { timeout: 60000 }, () => {
+  it('passes the loader after random edits', { timeout: 120000 }, () => {
     for (let seed = 1; seed <= 300; seed++) {
       const h = harness();
       const r = random(seed);

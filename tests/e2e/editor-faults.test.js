@@ -10,7 +10,7 @@ import { By, Key } from 'selenium-webdriver';
 import { existsSync } from 'node:fs';
 import { noSignInService, startSignedIn } from './lib/account.js';
 import { byTestId, press } from './lib/page.js';
-import { sleep } from './lib/app.js';
+import { sleep, until } from './lib/app.js';
 
 const shots = path.join(process.env.QS_BUILD_DIR, 'e2e-screens');
 function shoot(name) {
@@ -18,14 +18,6 @@ function shoot(name) {
   execFileSync('import', ['-window', 'root', path.join(shots, `${name}.png`)]);
 }
 
-async function until(check, ms = 5000) {
-  const end = Date.now() + ms;
-  while (Date.now() < end) {
-    if (await check()) return true;
-    await sleep(50);
-  }
-  return false;
-}
 
 const count = async (driver, id) => (await driver.findElements(By.css(`[data-testid="${id}"]`))).length;
 

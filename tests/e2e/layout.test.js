@@ -7,18 +7,11 @@ import { execFileSync } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { By, until as ready } from 'selenium-webdriver';
-import { startApp, sleep } from './lib/app.js';
+import { startApp, sleep, until } from './lib/app.js';
+import { type } from './lib/page.js';
 
 const shots = path.join(process.env.QS_BUILD_DIR, 'e2e-screens');
 
-async function until(check, ms = 5000) {
-  const end = Date.now() + ms;
-  while (Date.now() < end) {
-    if (await check()) return true;
-    await sleep(50);
-  }
-  return false;
-}
 
 const byTestId = (id) => By.css(`[data-testid="${id}"]`);
 
@@ -89,6 +82,7 @@ test('every login page fits the window at 1250x600 and maximised at 1920x1080', 
   }
 });
 
+// Odd tries type as the journeys do: a press on the field, then the keys (lib/page.js).
 test('every letter typed into the login fields arrives, the first one included', async () => {
   const app = await startApp();
   try {
@@ -96,9 +90,14 @@ test('every letter typed into the login fields arrives, the first one included',
     for (let i = 0; i < 12; i++) {
       await (await driver.wait(ready.elementLocated(byTestId('choice-create')), 10000)).click();
       const email = await driver.wait(ready.elementLocated(byTestId('email-input')), 5000);
-      await email.sendKeys(`second${i}@example.com`);
       const password = await driver.findElement(byTestId('password-input'));
-      await password.sendKeys('longpassword');
+      if (i % 2 === 0) {
+        await email.sendKeys(`second${i}@example.com`);
+        await password.sendKeys('longpassword');
+      } else {
+        await type(driver, email, `second${i}@example.com`);
+        await type(driver, password, 'longpassword');
+      }
       assert.equal(await email.getAttribute('value'), `second${i}@example.com`, `try ${i}`);
       assert.equal(await password.getAttribute('value'), 'longpassword', `try ${i}`);
       await (await driver.findElement(byTestId('login-back'))).click();

@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { startApp, x11Window, sleep } from './lib/app.js';
+import { startApp, x11Window, sleep, until } from './lib/app.js';
 
 const EXIT = {
   dialog: 'message',
@@ -11,15 +11,6 @@ const EXIT = {
   text: 'You have unsaved changes, do you want to continue? Theses changes will be lost',
 };
 
-// Polls until `check` holds; the limit is generous so that a loaded machine does not fail it.
-async function until(check, ms = 20000) {
-  const end = Date.now() + ms;
-  while (Date.now() < end) {
-    if (await check()) return true;
-    await sleep(50);
-  }
-  return false;
-}
 
 async function setUnsaved(app, value) {
   await app.driver.executeAsyncScript(

@@ -5,12 +5,22 @@
 //   ORV_SIM_LATENCY_MS  delay of every answer in milliseconds (default 0)
 //   ORV_SIM_LOG         file receiving one JSON line per frame the vests get:
 //                       {"time": seconds on the monotonic clock, "code": command byte, "frame": hex}
+//   ORV_SIM_CONTROL     a FIFO (made by the test) read for the life of the process, one
+//                       word a line: "unplug" pulls every vest out, "plug" puts them back
+//                       in, as a hand on the cable would while the program runs
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -67,6 +77,44 @@ std::vector<std::uint32_t> serialsFromEnvironment() {
 // it until the end); held here so that the leak checker sees it kept.
 FrameLog* volatile kept_log = nullptr;
 
+void applyControl(const std::string& word, const std::vector<std::shared_ptr<Board>>& boards) {
+  if (word == "unplug") {
+    for (const auto& board : boards) board->unplug();
+  } else if (word == "plug") {
+    for (const auto& board : boards) board->plugIn();
+  } else if (!word.empty()) {
+    std::fprintf(stderr, "orv-sim: unknown ORV_SIM_CONTROL word \"%s\"\n", word.c_str());
+  }
+}
+
+// Reads control words from the FIFO at `path` on a thread of its own. The FIFO is opened for
+// reading and writing, so the read blocks between writers instead of seeing end of file.
+void followControl(const char* path, std::vector<std::shared_ptr<Board>> boards) {
+  struct stat info {};
+  if (::stat(path, &info) != 0 || !S_ISFIFO(info.st_mode)) {
+    std::fprintf(stderr, "orv-sim: ORV_SIM_CONTROL %s is not a FIFO\n", path);
+    return;
+  }
+  const int fd = ::open(path, O_RDWR | O_CLOEXEC);
+  if (fd < 0) {
+    std::fprintf(stderr, "orv-sim: cannot open ORV_SIM_CONTROL %s\n", path);
+    return;
+  }
+  std::thread([fd, boards = std::move(boards)] {
+    std::string pending;
+    char chunk[256];
+    for (;;) {
+      const ssize_t n = ::read(fd, chunk, sizeof chunk);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      pending.append(chunk, static_cast<std::size_t>(n));
+      for (std::size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1))
+        applyControl(pending.substr(0, end), boards);
+    }
+    ::close(fd);
+  }).detach();  // lives as long as the process
+}
+
 void configure() {
   UsbBench& bench = UsbBench::instance();
   const char* latency = std::getenv("ORV_SIM_LATENCY_MS");
@@ -77,11 +125,14 @@ void configure() {
     kept_log = log;
     if (!log->ok()) std::fprintf(stderr, "orv-sim: cannot write ORV_SIM_LOG file %s\n", path);
   }
+  std::vector<std::shared_ptr<Board>> boards;
   for (std::uint32_t serial : serialsFromEnvironment()) {
     auto board = bench.plug(serial);
+    boards.push_back(board);
     board->setLatency(delay.count() > 0 ? delay : std::chrono::milliseconds(0));
     if (log && log->ok()) board->setObserver([log](const ReceivedFrame& f) { log->write(f); });
   }
+  if (const char* control = std::getenv("ORV_SIM_CONTROL"); control && *control) followControl(control, std::move(boards));
 }
 
 }  // namespace

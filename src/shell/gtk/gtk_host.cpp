@@ -48,9 +48,20 @@ struct Callbacks {
 
   static void destroy(GtkWidget* widget, gpointer host_ptr) { static_cast<GtkHost*>(host_ptr)->on_destroyed(widget); }
 
+  // A tooltip belongs to the element that was under the pointer. Once the window has moved or
+  // changed size (maximised from the keyboard, say), that element may lie elsewhere while the
+  // pointer rests, and the system keeps the tooltip until the pointer moves again: drop it.
+  // The view gives itself a tooltip again with the next element that has one.
+  static void drop_tooltip(WebKitWebView* view) {
+    if (view == nullptr || !gtk_widget_get_has_tooltip(GTK_WIDGET(view))) return;
+    gtk_widget_set_has_tooltip(GTK_WIDGET(view), FALSE);
+    gtk_widget_trigger_tooltip_query(GTK_WIDGET(view));
+  }
+
   static gboolean configure(GtkWidget* widget, GdkEventConfigure* e, gpointer host_ptr) {
     auto* host = static_cast<GtkHost*>(host_ptr);
     auto* w = host->find(widget);
+    if (w != nullptr) drop_tooltip(w->view);
     if (w == nullptr || (w->width == e->width && w->height == e->height)) return FALSE;
     w->width = e->width;
     w->height = e->height;

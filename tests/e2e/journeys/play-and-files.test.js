@@ -90,8 +90,7 @@ test('the device panel connects the vest; Space plays from the cursor and stops;
   }
 });
 
-// needs the disconnect-warning mend (an intended disconnect shows the unplugged-vest warning)
-test.skip('disconnecting on purpose shows no warning about an unplugged vest', async () => {
+test('disconnecting on purpose shows no warning about an unplugged vest', async () => {
   const ed = await openEditor({ size: ROOMY, env: { ORV_SIM_DEVICES: '1001' } });
   try {
     await until(async () => (await statusText(ed)) === CONNECTED, 'the vest connects by itself');
@@ -160,10 +159,9 @@ test('File > Save as names the window; New empties it; Open brings back tracks, 
   }
 });
 
-// Reported, not yet mended (not on the issue's list): a sample time read from a file reaches
-// the page widened from 32 bits (0.1 becomes 0.10000000149), and saving rounds it up to the
-// next millisecond, so every open and save moves such samples 1 ms later (0.1 is saved 0.101).
-test.skip('a file the editor saved, opened and saved again, keeps its bytes', async () => {
+// A sample time read from a file reaches the page widened from 32 bits (0.1 becomes
+// 0.10000000149); saving must not round it up to the next millisecond (0.101).
+test('a file the editor saved, opened and saved again, keeps its bytes', async () => {
   const source = path.resolve('journeys/fixtures/saved-by-the-editor.opn');
   const again = path.join(mkdtempSync(path.join(os.tmpdir(), 'qs-journey-')), 'again.opn');
   const ed = await openEditor({ size: ROOMY });

@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { mkdtempSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { openEditor, until, Key, ROOMY } from '../lib/editor.js';
+import { byText, openEditor, readPattern, until, Key, ROOMY } from '../lib/editor.js';
 
 // At the first zoom one second of the timeline is 200 pixels wide.
 const PX_PER_SECOND = 200;
@@ -212,10 +212,16 @@ test('tracks: add, rename, mute, solo, lock, volume and delete; samples copied a
     near(pasted.left, 200, 1.5, 'pasted at the cursor');
 
     // Rename: a double-click opens the name for editing, the text typed becomes the name. The
-    // name reaches the document a moment after the last key: saved until it is there.
+    // name reaches the document after a pause in typing, or at once when the document is read:
+    // Ctrl+S with the focus still in the name saves the name typed so far.
     const name = await part('track-name');
     await ed.doubleClick(name);
     await ed.replaceText(name, 'Drums');
+    const early = tempFile('renamed.opn');
+    ed.app.answer(`save:${early}`);
+    await ed.chord('s', Key.CONTROL);
+    await until(async () => (await ed.text('file-title')).includes('renamed.opn'), 'the title names renamed.opn');
+    assert.equal(readPattern(early).tracks[0].name, 'Drums');
     await ed.blur();
     assert.equal((await ed.headers())[1].name, 'Drums');
     // Locked, the track takes no paste.
@@ -228,10 +234,8 @@ test('tracks: add, rename, mute, solo, lock, volume and delete; samples copied a
 
     // The save leaves out the first track, which holds no sample.
     const file = tempFile('tracks.opn');
-    const saved = await until(async () => {
-      const p = await ed.saveAs(file);
-      return p.tracks[0]?.name === 'Drums' && p;
-    }, 'the saved name is Drums');
+    const saved = await ed.saveAs(file);
+    assert.equal(saved.tracks[0].name, 'Drums');
     assert.equal(saved.tracks.length, 1);
     assert.equal(saved.tracks[0].volume, 40);
     const times = saved.tracks[0].samples.map((s) => s.timestamp).sort();
@@ -245,6 +249,22 @@ test('tracks: add, rename, mute, solo, lock, volume and delete; samples copied a
     await ed.chord('z', Key.CONTROL);
     await until(async () => (await ed.headers()).length === 2, 'undo brings it back');
     assert.equal((await ed.headers())[1].name, 'Drums');
+
+    // Delete removes a selected track as the track menu does, and refuses what the menu refuses.
+    await ed.click(await ed.inside(await ed.header(0), 'track-stripe'));
+    await ed.keys(Key.DELETE);
+    await until(async () => (await ed.headers()).length === 1, 'Delete removes the selected track');
+    const last = await ed.inside(await ed.header(second), 'track-stripe');
+    await ed.rightClick(last);
+    const entry = await until(async () => (await ed.driver.findElements(byText('Delete Track', 'context-menu')))[0], 'the track menu');
+    const offered = (await entry.getAttribute('aria-disabled')) !== 'true';
+    await ed.blur();
+    await ed.click(last);
+    await ed.keys(Key.DELETE);
+    await ed.driver.executeAsyncScript(
+      'const done = arguments[arguments.length - 1]; requestAnimationFrame(() => requestAnimationFrame(() => done()));',
+    );
+    assert.equal((await ed.headers()).length, offered ? 0 : 1, `Delete does what the menu ${offered ? 'offers' : 'refuses'}`);
     await ed.screenshot('journey-tracks');
   } finally {
     await ed.stop();

@@ -172,3 +172,15 @@ export function x11Window(name) {
 }
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+/** Polls `check` until it holds, or `ms` have passed (then false). The default limit is generous so
+ *  that a loaded machine does not fail a check that holds at last; a check that holds at once costs
+ *  nothing. */
+export async function until(check, ms = 20000) {
+  const end = Date.now() + ms;
+  while (Date.now() < end) {
+    if (await check()) return true;
+    await sleep(50);
+  }
+  return false;
+}

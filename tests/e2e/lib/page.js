@@ -39,8 +39,18 @@ export async function press(driver, element) {
   await driver.actions({ async: true }).move({ origin: element }).press().release().perform();
 }
 
-/** Presses the element, then types `text` on the keyboard. */
+/**
+ * Presses the element, then types `text` on the keyboard once the element has the focus. The
+ * web view holds a pointer press until the page has answered the pointer's last move, but sends
+ * key strokes at once: keys sent in the same action sequence as the press (or before the press
+ * has reached the page) arrive while nothing has the focus, and the first letters are lost.
+ */
 export async function type(driver, element, text) {
   await press(driver, element);
+  await driver.wait(
+    () => driver.executeScript('return arguments[0].contains(document.activeElement)', element),
+    WAIT_MS,
+    'the pressed element did not take the focus',
+  );
   await driver.actions({ async: true }).sendKeys(text).perform();
 }

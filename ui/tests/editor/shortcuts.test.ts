@@ -46,6 +46,7 @@ function setup() {
     playPattern: vi.fn(async () => {}),
     stopPlayback: vi.fn(async () => {}),
     newId: () => `new${++n}`,
+    sendPendingEdits: vi.fn(),
   };
   const press = (k: string, mods: { ctrl?: boolean; meta?: boolean } = {}) => {
     const event = { key: k, ctrlKey: mods.ctrl ?? false, metaKey: mods.meta ?? false, preventDefault: vi.fn() };
@@ -87,6 +88,17 @@ describe('undo, redo, files', () => {
     expect(t.deps.savePattern).toHaveBeenCalledWith(t.h.rows(), t.h.samples(), { fileName: 'a.opn', parent: '/d' });
     expect(t.deps.openPattern).toHaveBeenCalledTimes(1);
     expect(t.deps.newFile).toHaveBeenCalledTimes(1);
+  });
+
+  it('saves what a field still holds back: the pending edits are sent before the document is read', () => {
+    const t = setup();
+    t.textFocus.set(true);
+    t.deps.sendPendingEdits = vi.fn(() => t.h.run(t.h.doc.tracks.actions.renameTrack(0, 'Kick')));
+    t.press('s', { ctrl: true });
+    const [[rows]] = (t.deps.savePattern as ReturnType<typeof vi.fn>).mock.calls;
+    expect(rows[0]).toMatchObject({ id: 0, name: 'Kick' });
+    t.press('z', { ctrl: true });
+    expect(t.deps.sendPendingEdits).toHaveBeenCalledTimes(1);
   });
 
   it('does nothing for other keys with Ctrl', () => {
@@ -271,6 +283,16 @@ describe('delete', () => {
         check(t);
       }
     }
+  });
+
+  it('keeps the last track, as the track menu does', () => {
+    const t = setup();
+    t.h.seedRows([row(0)]);
+    t.select({ type: SelectionType.Track, selection: row(0) });
+    t.press('Delete');
+    t.press('Backspace');
+    expect(t.commands()).toEqual([]);
+    expect(t.h.rows().map((r) => r.id)).toEqual([0]);
   });
 
   it('keeps the only key, and deletes nothing while playing or while a text field has the focus', () => {

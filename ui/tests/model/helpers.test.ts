@@ -148,4 +148,23 @@ describe('debounce', () => {
     expect(f).toHaveBeenCalledExactlyOnceWith(2);
     vi.useRealTimers();
   });
+
+  it('makes a waiting call at once on flush, and none after a cancel', () => {
+    vi.useFakeTimers();
+    const f = vi.fn();
+    const d = debounce(f, 100);
+    d.flush();
+    d(1);
+    d(2);
+    d.flush();
+    expect(f).toHaveBeenCalledExactlyOnceWith(2);
+    vi.advanceTimersByTime(200);
+    d.flush();
+    d(3);
+    d.cancel();
+    vi.advanceTimersByTime(200);
+    d.flush();
+    expect(f).toHaveBeenCalledTimes(1);
+    vi.useRealTimers();
+  });
 });

@@ -9,7 +9,26 @@ const rows = [row(0, { color: basePalette[4] }), row(1, { shallow: true, color: 
 describe('pattern duration', () => {
   it('rounds up to the millisecond', () => {
     expect(roundUpToMs(2.0004)).toBe(2.001);
+    expect(roundUpToMs(0.4973)).toBe(0.498);
+    expect(roundUpToMs(0.1000001)).toBe(0.101);
     expect(roundUpToMs(1.25)).toBe(1.25);
+  });
+
+  it('takes a time read from a file, widened from 32 bits, as the millisecond the file holds', () => {
+    // 0.1 arrives as 0.10000000149011612; a sum of such times lands just past its millisecond.
+    for (const [held, ms] of [
+      [Math.fround(0.1), 0.1],
+      [Math.fround(0.497), 0.497],
+      [Math.fround(2.77), 2.77],
+      [Math.fround(100.1), 100.1],
+      [Math.fround(0.1) + 0.5, 0.6],
+      [0.57, 0.57],
+    ]) {
+      expect(roundUpToMs(held), String(held)).toBe(ms);
+    }
+    const loaded = sample({ origin: Math.fround(0.1), duration: Math.fround(0.491625) });
+    const built = buildPattern([row(0)], [loaded], 'a.opn', false);
+    expect([built.tracks[0].samples[0].timestamp, built.duration]).toEqual([0.1, 0.592]);
   });
 
   it('is 0 when an audible sample loops, and follows the solo row', () => {

@@ -40,6 +40,22 @@ async function mountTimeline() {
 
 const threeRows = () => [row(0), row(1), row(2), row(3, { shallow: true })];
 
+describe('the ruler over the lanes', () => {
+  it('gives the header row the body\'s columns as laid out, whatever the track headers need', async () => {
+    render(Timeline);
+    const header = screen.getByTestId('timeline-header');
+    expect(header.style.gridTemplateColumns).toBe('');
+    placeBox(screen.getByTestId('timeline-body'), { left: 60, top: TOP, width: 1285.5, height: 400 });
+    const lanes = screen.getByTestId('lanes');
+    for (const [left, width] of [[345, 1000.5], [405.25, 940.25]]) {
+      placeBox(lanes, { left, top: TOP, width, height: 400 });
+      resizeElement(lanes, { width, height: 400 });
+      await tick();
+      expect([header.style.gridTemplateColumns, header.style.width]).toEqual([`${left - 60}px ${width}px`, `${left - 60 + width}px`]);
+    }
+  });
+});
+
 describe('dropping library effects', () => {
   const effect = { name: 'Spark', duration: 1, loopable: false, signalIndex: 97 };
 
@@ -263,6 +279,16 @@ describe('the lanes', () => {
     window.dispatchEvent(mouse('mousemove', 2000, 0));
     expect(get(viewStart)).toBeCloseTo(10);
     window.dispatchEvent(mouse('mouseup', 2000, 0));
+  });
+
+  it('makes the envelope only of blocks wider than their handles cover', async () => {
+    // 0.05 s is 10 px, under the handles' 16 px; 0.1 s is 20 px.
+    seed(undefined, [sample({ id: 'narrow', origin: 0, duration: 0.05 }), sample({ id: 'wide', origin: 1, duration: 0.1 })]);
+    await mountTimeline();
+    const envelopeOf = (id: string) => document.querySelector(`[data-sample="${id}"] [data-testid="volume-envelope"]`);
+    expect(envelopeOf('narrow')).toBeNull();
+    expect(envelopeOf('wide')).not.toBeNull();
+    expect(document.querySelector('[data-sample="narrow"] [data-testid="handle-end"]')).not.toBeNull();
   });
 
   it('asks each signal once for its waveform', async () => {

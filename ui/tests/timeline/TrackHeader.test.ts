@@ -7,6 +7,7 @@ import KeyframeToolbar from '../../src/components/timeline/KeyframeToolbar.svelt
 import { SelectionType } from '$lib/model/enums';
 import { contextMenu, textFocus } from '$lib/shell/stores';
 import { currentSelection, cursor, samples, tracks, zoom } from '$lib/session';
+import { sendPendingEdits } from '$lib/document/pending';
 import { playing } from '$lib/timeline/playback';
 import { key, row, sample } from '../model/fixtures';
 import { actions, dispatched, resetSession, seed, tracker } from './session';
@@ -92,6 +93,58 @@ describe('track headers', () => {
     await fireEvent(name, new Event('input', { bubbles: true }));
     vi.advanceTimersByTime(1500);
     expect(actions.map((a) => [a.command, ...a.args])).toEqual([['tracks/renameTrack', 0, 'Kick ']]);
+  });
+
+  it('sends the name typed so far when the document is read, on Enter and on leaving the field', async () => {
+    vi.useFakeTimers();
+    header(0);
+    const name = screen.getByTestId('track-name') as HTMLInputElement;
+    const type = async (text: string) => {
+      await fireEvent.dblClick(name);
+      await fireEvent.input(name, { target: { value: text } });
+    };
+    await type('Kick');
+    sendPendingEdits();
+    expect(get(tracks)[0].name).toBe('Kick');
+    await type('Snare');
+    await fireEvent.keyDown(name, { key: 'Enter' });
+    expect(get(tracks)[0].name).toBe('Snare');
+    expect(name.readOnly).toBe(true);
+    await type('Hat');
+    await fireEvent.blur(name);
+    expect(get(tracks)[0].name).toBe('Hat');
+    vi.advanceTimersByTime(1500);
+    sendPendingEdits();
+    expect(dispatched()).toEqual(['tracks/renameTrack', 'tracks/renameTrack', 'tracks/renameTrack']);
+  });
+
+  it('keeps a volume being typed when a rename lands', async () => {
+    vi.useFakeTimers();
+    seed(undefined, [sample({ track: 0 })]);
+    header(0);
+    const name = screen.getByTestId('track-name') as HTMLInputElement;
+    await fireEvent.dblClick(name);
+    await fireEvent.input(name, { target: { value: 'Kick' } });
+    const volume = screen.getByTestId('track-volume') as HTMLInputElement;
+    await fireEvent.input(volume, { target: { value: '42' } });
+    vi.advanceTimersByTime(1500);
+    await tick();
+    expect(get(tracks)[0].name).toBe('Kick');
+    expect(volume.value).toBe('42');
+    await fireEvent.blur(volume);
+    expect(get(tracks)[0].volume).toBe(42);
+  });
+
+  it('drops a name still waiting when the header goes', async () => {
+    vi.useFakeTimers();
+    const { unmount } = render(TrackHeader, { number: 0, trackColor: 'bg-[#e92561]' });
+    const name = screen.getByTestId('track-name') as HTMLInputElement;
+    await fireEvent.dblClick(name);
+    await fireEvent.input(name, { target: { value: 'Kick' } });
+    unmount();
+    vi.advanceTimersByTime(1500);
+    sendPendingEdits();
+    expect(dispatched()).toEqual([]);
   });
 
   it('selects its row on a press and offers "Delete Track" unless playing', async () => {

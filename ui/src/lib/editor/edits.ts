@@ -85,7 +85,12 @@ export function addKeyAction(selection: Selection | undefined, samples: readonly
   return addSampleKey({ sampleId: q.id, timestamp: (cursor - q.origin) * q.speed, id: newId() });
 }
 
-export function deleteAction(selection: Selection | undefined, samples: readonly TimelineSample[]): TrackerAction | undefined {
+/** What Delete removes: the selection, keeping a sample's last key, and a track only as the track menu does (more than one row). */
+export function deleteAction(
+  selection: Selection | undefined,
+  samples: readonly TimelineSample[],
+  tracks: readonly TrackRow[],
+): TrackerAction | undefined {
   switch (selection?.type) {
     case SelectionType.Waypoint:
       return selection.selection.length > 0 ? deleteWaypoints(selection.selection.map((w) => w.id)) : undefined;
@@ -97,7 +102,7 @@ export function deleteAction(selection: Selection | undefined, samples: readonly
     case SelectionType.Sample:
       return selection.selection.length > 0 ? removeSamples(selection.selection.map((s) => s.id)) : undefined;
     case SelectionType.Track:
-      return removeTrack(selection.selection.id);
+      return tracks.length > 1 ? removeTrack(selection.selection.id) : undefined;
     default:
       return undefined;
   }

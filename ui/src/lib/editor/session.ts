@@ -1,5 +1,6 @@
 // The editor's program-wide pieces: the playing state with its bridge, the undo and redo
 // availability of the current tracker, and the shortcuts wired to the editing session.
+import { sendPendingEdits } from '$lib/document/pending';
 import { newId } from '$lib/model/ids';
 import * as session from '$lib/session';
 import { textFocus } from '$lib/shell/stores';
@@ -37,4 +38,5 @@ export const shortcutDeps: ShortcutDeps = {
   playPattern,
   stopPlayback,
   newId,
+  sendPendingEdits,
 };

@@ -34,6 +34,8 @@ export interface ShortcutDeps {
   playPattern(pattern: Pattern, start: number): Promise<unknown>;
   stopPlayback(): Promise<unknown>;
   newId(): string;
+  /** Sends to the document what a field holds back (a track name being typed). */
+  sendPendingEdits(): void;
 }
 
 export type KeyInput = Pick<KeyboardEvent, 'key' | 'ctrlKey' | 'metaKey' | 'preventDefault'>;
@@ -48,6 +50,7 @@ const FIELD_KEYS = new Set(['z', 'y', 'c', 'v']);
 /** Ctrl+Z and Ctrl+Y need Ctrl itself; the others take Ctrl or Meta. */
 function withCommandKey(deps: ShortcutDeps, key: string, meta: boolean, focus: boolean): void {
   if (focus && FIELD_KEYS.has(key)) return;
+  deps.sendPendingEdits();
   const selection = get(deps.currentSelection);
   const samples = get(deps.samples);
   switch (key) {
@@ -106,7 +109,7 @@ export function handleShortcut(deps: ShortcutDeps, event: KeyInput): void {
     case 'backspace':
     case 'delete':
       if (playing) return;
-      dispatchIf(deps, deleteAction(get(deps.currentSelection), get(deps.samples)));
+      dispatchIf(deps, deleteAction(get(deps.currentSelection), get(deps.samples), get(deps.tracks)));
       return;
     case 'home':
       deps.cursor.set(0);

@@ -7,10 +7,18 @@ import type { TimelineSample, TrackRow } from '$lib/model/types';
 import { volumeToAmplitude } from '$lib/model/volume';
 import type { Keyframe, Pattern, Sample, Track, TrackData, VolumeKey } from './record';
 
-/** t rounded up to the next millisecond (t itself when it is a whole number of them). */
+/**
+ * t rounded up to the next millisecond (t itself when it is a whole number of them). A file
+ * keeps times as 32-bit floats, which reach the page widened (0.1 as 0.10000000149011612): a t
+ * that is the same 32-bit float as a whole millisecond is that millisecond, so opening and
+ * saving a file leaves its times where they were.
+ */
 export function roundUpToMs(t: number): number {
   const ms = t * 1000;
-  return Number.isInteger(ms) ? t : Math.floor(ms + 1) / 1000;
+  if (Number.isInteger(ms)) return t;
+  const nearest = Math.round(ms) / 1000;
+  if (Math.fround(nearest) === Math.fround(t)) return nearest;
+  return Math.floor(ms + 1) / 1000;
 }
 
 function lengthOf(samples: readonly TimelineSample[]): number {

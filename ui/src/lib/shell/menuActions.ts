@@ -2,6 +2,7 @@
 // editing session, the About and licence panels, the account's log out and the back end's
 // window and support commands.
 import { logOut } from '$lib/account/user';
+import { sendPendingEdits } from '$lib/document/pending';
 import { application } from '$lib/plugins/application';
 import * as session from '$lib/session';
 import { readStore } from '$lib/store/contract';
@@ -11,6 +12,7 @@ import type { MenuActions } from './titleMenus';
 import { CLOSE, windowCommand } from './windowControls';
 
 function save(forceAsk: boolean): void {
+  sendPendingEdits();
   void session.savePattern(readStore(session.tracks), readStore(session.samples), readStore(session.currentFile), forceAsk);
 }
 
@@ -18,14 +20,22 @@ function report(work: Promise<unknown>, what: string): void {
   work.catch((error: unknown) => console.warn(`${what} failed`, error));
 }
 
+/** An item that reads or replaces the document: it sees what a field still holds back. */
+const withPendingEdits =
+  (action: () => void) =>
+  (): void => {
+    sendPendingEdits();
+    action();
+  };
+
 export const menuActions: MenuActions = {
-  newFile: () => report(session.newFile(), 'New File'),
-  openFile: () => void session.openPattern(),
+  newFile: withPendingEdits(() => report(session.newFile(), 'New File')),
+  openFile: withPendingEdits(() => void session.openPattern()),
   saveFile: () => save(false),
   saveAs: () => save(true),
-  exit: () => windowCommand(CLOSE),
-  undo: () => readStore(session.currentTracker).undo(),
-  redo: () => readStore(session.currentTracker).redo(),
+  exit: withPendingEdits(() => windowCommand(CLOSE)),
+  undo: withPendingEdits(() => readStore(session.currentTracker).undo()),
+  redo: withPendingEdits(() => readStore(session.currentTracker).redo()),
   about: () => void showAbout(),
   license: () => overlayPanel.set('License'),
   logOut: () => report(logOut(), 'Log out'),

@@ -45,7 +45,7 @@ test-types:
 	@if [ -f ui/package.json ]; then cd ui && npm run --silent check; fi
 
 test-ui:
-	@if [ -f ui/package.json ]; then cd ui && npm run --silent test; fi
+	@if [ -f ui/package.json ]; then cd ui && QS_BUILD_DIR=$(abspath $(BUILD)) npm run --silent test; fi
 
 test-e2e:
 	@if [ -x scripts/run-e2e ]; then scripts/run-e2e $(BUILD); fi

@@ -61,6 +61,16 @@ Answer save_with_dialog(App& app, const FileName& file, const std::string& text)
 
 }  // namespace
 
+tl::expected<std::string, Json> saved_text(Pattern pattern) {
+  drop_empty_tracks(pattern);
+  sort_by_time(pattern);
+  TextReport report;
+  std::string text = pattern_text(pattern, &report);
+  if (report.non_finite > 0)
+    return tl::unexpected(file_error::invalid_data("Cannot save a number beyond the range of 32-bit floats"));
+  return text;
+}
+
 Answer save_file(Call& call) {
   Pattern pattern = call.arg<Pattern>("pattern");
   FileName file = call.arg<FileName>("file");
@@ -68,12 +78,9 @@ Answer save_file(Call& call) {
   auto& unsaved = call.state<Unsaved>("unsaved");
   auto& known = call.state<KnownFiles>("known");
 
-  drop_empty_tracks(pattern);
-  sort_by_time(pattern);
-  TextReport report;
-  std::string text = pattern_text(pattern, &report);
-  if (report.non_finite > 0)
-    return fail(file_error::invalid_data("Cannot save a number beyond the range of 32-bit floats"));
+  auto saved = saved_text(std::move(pattern));
+  if (!saved) return fail(saved.error());
+  const std::string& text = *saved;
 
   // Straight to the current file only when it is one this program answered;
   // any other target is asked for.

@@ -2,7 +2,12 @@
 // chosen in the save dialog.
 #pragma once
 
+#include "pattern/records.hpp"
 #include "shell/command.hpp"
+
+#include <string>
+
+#include <tl/expected.hpp>
 
 namespace qs {
 
@@ -10,5 +15,10 @@ namespace qs {
 // {"InvalidData": text}. A failed save leaves the old file whole and the
 // current file's name as it was.
 Answer save_file(Call& call);
+
+// The text save_file writes for a pattern: tracks without samples dropped,
+// samples and keys in time order. Refuses ({"InvalidData": text}) a number
+// beyond the range of 32-bit floats.
+tl::expected<std::string, Json> saved_text(Pattern pattern);
 
 }  // namespace qs

@@ -5,6 +5,7 @@ import { get } from 'svelte/store';
 import LibraryBrowser from '../../src/components/library/LibraryBrowser.svelte';
 import { setTransport } from '$lib/bridge';
 import { SelectionType } from '$lib/model/enums';
+import { catalogue, catalogueInfos } from '$lib/library/catalogue';
 import { previewTarget, previewVolume } from '$lib/library/preview';
 import { volumeToAmplitude } from '$lib/model/volume';
 import { currentSelection, samples, tracks } from '$lib/session';
@@ -62,6 +63,15 @@ describe('the library browser', () => {
     await search('');
     expect(headers()).toHaveLength(6);
     expect(screen.queryAllByTestId('effect')).toEqual([]);
+  });
+
+  it('keeps the categories it received as the catalogue that opened files take their names from', async () => {
+    catalogue.set([]);
+    await mountLibrary();
+    expect(get(catalogue).map((c) => c.name)).toEqual(['Air', 'Cinematic', 'Earth', 'Electrical', 'Fire', 'Water']);
+    const first = library.flatMap((c) => c.effects)[0];
+    expect(catalogueInfos([first.signalIndex]).get(first.signalIndex)).toEqual({ name: first.name, duration: first.duration });
+    catalogue.set([]);
   });
 
   it('asks again for the categories with the next search text after a failure, silently', async () => {

@@ -2,6 +2,7 @@ import { get } from 'svelte/store';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { setTransport } from '$lib/bridge';
 import { addSample } from '$lib/document/actions';
+import { catalogue } from '$lib/library/catalogue';
 import { basePalette } from '$lib/model/palette';
 import {
   createPatternFlows, MUTED_WARNING, OPEN_ACCESS_DENIED, SAVE_ACCESS_DENIED, SAVE_INVALID, SAVE_NO_FILE,
@@ -156,6 +157,20 @@ describe('openPattern', () => {
     const found = await flows.fetchSampleInfos(two);
     expect([...found.keys()]).toEqual([12]);
     expect(bridge.calls.filter((c) => c.name === 'plugin:library|get_sample_infos')).toHaveLength(1);
+  });
+
+  it('takes names and durations from the catalogue the library holds, asking only for signals it lacks', async () => {
+    const { h, flows } = setup();
+    catalogue.set([{ name: 'Air', effects: [{ name: 'Wind 2', duration: 1.5, signalIndex: 12 }] }]);
+    try {
+      const both = { ...loaded, tracks: [loaded.tracks[0], { ...loaded.tracks[0], samples: [{ ...loaded.tracks[0].samples[0], signalIndex: 40 }] }] };
+      bridge.handle('plugin:file|load_file', () => ({ file, pattern: both }));
+      await flows.openPattern();
+      expect(h.samples().map((s) => [s.signalIndex, s.name, s.duration])).toEqual([[12, 'Wind 2', 1.5], [40, 'S40', 2]]);
+      expect(bridge.calls.filter((c) => c.name === 'plugin:library|get_sample_infos').map((c) => c.args)).toEqual([{ signalIndex: 40 }]);
+    } finally {
+      catalogue.set([]);
+    }
   });
 });
 

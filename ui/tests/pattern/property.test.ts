@@ -1,38 +1,57 @@
-// Random edits, then the pattern built for saving must pass the loader's checks and the
-// reader's types, so that every file the program writes opens again.
-import { describe, expect, it } from 'vitest';
+// Random edits, then the pattern built for saving must be one the page sends and the back end
+// takes: read as the command's argument, written as saving writes it and passed by the loader's
+// checks, so that every file the program writes opens again. The back end's answers come from
+// the built qs-pattern tool (QS_BUILD_DIR, else build/dev), the catalogue from qs-invoke.
+import { spawnSync } from 'node:child_process';
+import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { beforeAll, describe, expect, it } from 'vitest';
 import { addSample } from '$lib/document/actions';
+import type { EffectCategory } from '$lib/library/categories';
 import { uniformVolumes } from '$lib/model/actuators';
 import { basePalette } from '$lib/model/palette';
 import type { TimelineSample } from '$lib/model/types';
 import { buildPattern } from '$lib/pattern/build';
 import type { Pattern } from '$lib/pattern/record';
 import { unsendable } from '$lib/pattern/sendable';
+import { GET_CATEGORIES } from '$lib/plugins/library';
 import { harness } from '../document/harness';
 
-const f = Math.fround;
+const buildDir = process.env.QS_BUILD_DIR ?? path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../../build/dev');
+const tool = (name: string) => path.join(buildDir, 'tools', name);
+const missing = ['qs-pattern', 'qs-invoke'].filter((name) => !existsSync(tool(name)));
+if (missing.length > 0) {
+  console.warn(`skipping the back-end pattern checks: ${missing.map(tool).join(', ')} not built (make build, or set QS_BUILD_DIR)`);
+}
 
-/** The loader's sample rules, in 32-bit arithmetic as the back end does them. */
-function loaderRefusal(pattern: Pattern, durationOf: (index: number) => number): string | undefined {
-  for (const track of pattern.tracks) {
-    for (const d of track.samples) {
-      const i = d.signalIndex;
-      if (i > 203) return `Index unknown ${i}`;
-      const speed = f(d.speed);
-      if (speed <= f(0.01) || speed >= f(100)) return `Speed ${speed} for ${i}`;
-      const duration = f(durationOf(i));
-      const [start, stop] = [f(d.startCrop), f(d.stopCrop)];
-      if (stop > f(duration + f(0.001))) return `StopCrop ${stop} > ${duration}`;
-      if (start > duration) return `StartCrop ${start} > ${duration}`;
-      const end = stop > f(0.001) ? stop : duration;
-      if (start > end) return `StartCrop ${start} > StopCrop ${end}`;
-      const limit = d.repeatCount !== 0 ? f(f(f(d.repeatCount) * f(end - start)) + f(0.001)) : Infinity;
-      const timeOk = (t: number) => f(t) >= 0 && f(t) <= limit;
-      if (!d.spatKeyframes.every((k) => timeOk(k.timestamp) && k.weights.every((w) => w <= 250))) return `keys of ${i}`;
-      if (!d.volumeKeyframes.every((v) => timeOk(v.timestamp) && v.volume <= 250)) return `volume keys of ${i}`;
-    }
+function run(name: string, args: string[], input?: string): string {
+  const home = mkdtempSync(path.join(tmpdir(), 'qs-property-'));
+  try {
+    const env = { ...process.env, HOME: home, XDG_CONFIG_HOME: home, XDG_DATA_HOME: home, XDG_CACHE_HOME: home, XDG_STATE_HOME: home };
+    const done = spawnSync(tool(name), args, { input, encoding: 'utf8', env, maxBuffer: 1 << 28 });
+    if (done.status !== 0) throw new Error(`${name} ${args.join(' ')}: status ${done.status}: ${done.stderr}`);
+    return done.stdout;
+  } finally {
+    rmSync(home, { recursive: true, force: true });
   }
-  return undefined;
+}
+
+/** Each signal's duration, as the library answers it. */
+function catalogueDurations(): number[] {
+  const line = run('qs-invoke', [GET_CATEGORIES]).split('\n').find((l) => l.startsWith('{'))!;
+  const categories = (JSON.parse(line) as { ok: EffectCategory[] }).ok;
+  const durations: number[] = [];
+  for (const c of categories) for (const e of c.effects) durations[e.signalIndex] = e.duration;
+  return durations;
+}
+
+/** The back end's answer to each pattern sent with its command: "ok" or the refusal. */
+function backEndAnswers(sent: { command: 'save_file' | 'play'; pattern: Pattern }[]): string[] {
+  // The bridge sends arguments as JSON text.
+  const input = sent.map((s) => JSON.stringify(s)).join('\n') + '\n';
+  return run('qs-pattern', ['sent'], input).split('\n').slice(0, sent.length);
 }
 
 function random(seed: number) {
@@ -49,7 +68,7 @@ function random(seed: number) {
   return { next, pick, wild };
 }
 
-const catalogue = Array.from({ length: 204 }, (_, i) => f(0.05 + ((i * 37) % 100) / 20));
+let catalogue: number[] = [];
 
 function step(h: ReturnType<typeof harness>, r: ReturnType<typeof random>, n: number): void {
   const s = r.pick(h.samples()) as TimelineSample | undefined;
@@ -105,18 +124,28 @@ function step(h: ReturnType<typeof harness>, r: ReturnType<typeof random>, n: nu
   r.pick(choices)!();
 }
 
-describe('every saved pattern reopens', () => {
-  it('passes the loader after random edits', { timeout: 30000 }, () => {
+describe.skipIf(missing.length > 0)('every saved pattern reopens', () => {
+  beforeAll(() => {
+    catalogue = catalogueDurations();
+    expect(catalogue).toHaveLength(204);
+  });
+
+  it('passes the loader after random edits', { timeout: 120000 }, () => {
     for (let seed = 1; seed <= 300; seed++) {
       const h = harness();
       const r = random(seed);
+      const sent: { command: 'save_file' | 'play'; pattern: Pattern }[] = [];
       for (let n = 0; n < 60; n++) {
         step(h, r, n);
         const saved = buildPattern(h.rows(), h.samples(), 'a.opn', false, basePalette);
         const played = buildPattern(h.rows(), h.samples(), undefined, true, basePalette);
-        const problem = unsendable(saved) ?? unsendable(played) ?? loaderRefusal(saved, (i) => catalogue[i]);
+        const problem = unsendable(saved) ?? unsendable(played);
         if (problem) expect.fail(`seed ${seed}, step ${n}: ${problem}`);
+        sent.push({ command: 'save_file', pattern: saved }, { command: 'play', pattern: played });
       }
+      const answers = backEndAnswers(sent);
+      const refused = answers.findIndex((a) => a !== 'ok');
+      if (refused >= 0) expect.fail(`seed ${seed}, step ${Math.floor(refused / 2)}, ${sent[refused].command}: ${answers[refused]}`);
     }
   });
 });

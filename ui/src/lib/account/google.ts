@@ -2,10 +2,11 @@
 // expired), or through the back end's browser sign-in. Every way ends by signing in to the
 // hosted service with the Google access token.
 import { GoogleAuthProvider, signInWithCredential } from 'firebase/auth';
-import { invoke, listen } from '$lib/bridge';
+import { listen } from '$lib/bridge';
+import { closeServer as closeServerCommand, googleAuth } from '$lib/plugins/authentication';
 import { push } from '$lib/shell/router';
 import { toasts } from '$lib/shell/toasts';
-import { CLOSE_SERVER, GOOGLE_AUTH, HOME_ROUTE, LOGIN_FAILURE } from './commands';
+import { HOME_ROUTE, LOGIN_FAILURE } from './commands';
 import { hostedAuth, jsonText } from './hosted';
 import { authBusy } from './stores';
 import { freshAccessToken, parseToken, readToken, refreshTokenOf, renewToken, type Token } from './token';
@@ -14,7 +15,7 @@ import { currentUser, signedInUser } from './user';
 export const LOGIN_FAILED = 'Login Failed, Please try again';
 
 function closeServer(): Promise<void> {
-  return invoke(CLOSE_SERVER).then(
+  return closeServerCommand().then(
     () => undefined,
     (error: unknown) => console.warn('close_server failed', error),
   );
@@ -31,7 +32,7 @@ export async function browserLogin(): Promise<Token | null> {
     void closeServer();
   });
   try {
-    const answer = await invoke(GOOGLE_AUTH);
+    const answer = await googleAuth();
     stop();
     return parseToken(JSON.stringify(answer));
   } catch (error) {

@@ -2,8 +2,7 @@
 // which it keeps in the system keyring; never web storage, a plain file on disk. Without a
 // back end or a keyring nothing is kept and the session lasts for the run, quietly.
 import type { Persistence } from 'firebase/auth';
-import { invoke } from '$lib/bridge';
-import { GET_SESSION, SET_SESSION } from './commands';
+import { getSession, setSession } from '$lib/plugins/authentication';
 
 type Fields = Record<string, unknown>;
 
@@ -30,15 +29,15 @@ class KeptSession {
   }
 
   async _set(key: string, value: unknown): Promise<void> {
-    await invoke(SET_SESSION, { key, value }).catch(() => false);
+    await setSession(key, value).catch(() => false);
   }
 
   async _get(key: string): Promise<Fields | null> {
-    return clientRecord(key, await invoke(GET_SESSION, { key }).catch(() => null));
+    return clientRecord(key, await getSession(key).catch(() => null));
   }
 
   async _remove(key: string): Promise<void> {
-    await invoke(SET_SESSION, { key, value: null }).catch(() => false);
+    await setSession(key, null).catch(() => false);
   }
 
   // The records change only through this program: there is nothing to listen to.

@@ -1,9 +1,9 @@
 // Log out: forget the user and any stored token, sign out of the hosted service and then of
 // the back end (which drops its kept token), and go back to the login page in every case.
 import { signOut } from 'firebase/auth';
-import { invoke } from '$lib/bridge';
 import { push } from '$lib/shell/router';
-import { LOGIN_ROUTE, SIGN_OUT } from './commands';
+import { signOut as signOutOfBackEnd } from '$lib/plugins/authentication';
+import { LOGIN_ROUTE } from './commands';
 import { hostedAuth } from './hosted';
 import { TOKEN_KEY } from './token';
 import { currentUser } from './user';
@@ -14,7 +14,7 @@ export async function logOutOfAccount(storage: Storage = localStorage): Promise<
   currentUser.set(null);
   try {
     await signOut(hostedAuth);
-    await invoke(SIGN_OUT);
+    await signOutOfBackEnd();
   } finally {
     push(LOGIN_ROUTE);
   }

@@ -1,9 +1,8 @@
 // The Google sign-in token: read from web storage when an older version left one there,
 // otherwise from the back end, which keeps it in the system keyring. Nothing here writes a
 // token to web storage.
-import { invoke } from '$lib/bridge';
+import { getToken, REFUSED_TOKEN, refreshToken as refreshTokenCommand, signOut } from '$lib/plugins/authentication';
 import { toasts } from '$lib/shell/toasts';
-import { GET_TOKEN, REFRESH_TOKEN, SIGN_OUT } from './commands';
 
 export const TOKEN_KEY = 'QuelvariStudioToken';
 
@@ -49,7 +48,7 @@ export async function readToken(storage: Storage = localStorage): Promise<Token 
     }
   }
   // The command never fails in the program; without a back end (a plain page) there is no token.
-  return parseAnswer(await invoke(GET_TOKEN).catch(() => null));
+  return parseAnswer(await getToken().catch(() => null));
 }
 
 /**
@@ -59,12 +58,12 @@ export async function readToken(storage: Storage = localStorage): Promise<Token 
  */
 export async function renewToken(refreshToken: string, storage: Storage = localStorage): Promise<Token | null> {
   try {
-    return parseAnswer(await invoke(REFRESH_TOKEN, { token: refreshToken }));
+    return parseAnswer(await refreshTokenCommand(refreshToken));
   } catch (error) {
     toasts.warning(error);
-    if (error === 'Response') {
+    if (error === REFUSED_TOKEN) {
       storage.clear();
-      await invoke(SIGN_OUT).catch((e: unknown) => console.warn('sign_out failed', e));
+      await signOut().catch((e: unknown) => console.warn('sign_out failed', e));
     }
     return null;
   }

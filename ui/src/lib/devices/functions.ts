@@ -2,20 +2,20 @@
 // function remembers the connection state it found; a failure puts that state back.
 import { get } from 'svelte/store';
 import type { Toasts } from '$lib/shell/toasts';
+import { applicationCommands } from '$lib/plugins/application';
+import { NOT_CONNECTED, OTHER, sdkCommands, type Invoke } from '$lib/plugins/sdk';
 import type { DeviceStores } from './stores';
 import { ConnectionState, type DeviceInfo } from './types';
 
-export type Invoke = <T>(name: string, args?: object) => Promise<T>;
-
-export const SCAN = 'plugin:sdk|scan_devices';
-export const CONNECT = 'plugin:sdk|connect_to_device';
-export const DISCONNECT = 'plugin:sdk|disconnect_device';
+export type { Invoke };
 
 /** An automatic connection that finds no vest, or fails inside the SDK, says nothing. */
-const SILENT_AUTO_CONNECT = new Set<unknown>(['NotConnected', 'Other']);
+const SILENT_AUTO_CONNECT = new Set<unknown>([NOT_CONNECTED, OTHER]);
 
 export function createDeviceFunctions(stores: DeviceStores, toasts: Toasts, invoke: Invoke) {
   const { devices, currentDevice, connectionState } = stores;
+  const sdk = sdkCommands(invoke);
+  const application = applicationCommands(invoke);
   // Disconnections asked for and not yet answered: the vest's "Disconnected" is then expected.
   let leaving = 0;
 
@@ -34,7 +34,7 @@ export function createDeviceFunctions(stores: DeviceStores, toasts: Toasts, invo
 
   async function scanDevices(): Promise<void> {
     await attempt(ConnectionState.Scanning, async () => {
-      const found = await invoke<DeviceInfo[]>(SCAN);
+      const found = await sdk.scanDevices();
       connectionState.set(ConnectionState.Disconnected);
       devices.set(found ?? []);
     });
@@ -42,7 +42,7 @@ export function createDeviceFunctions(stores: DeviceStores, toasts: Toasts, invo
 
   async function connectToDevice(device: DeviceInfo): Promise<void> {
     await attempt(ConnectionState.Connecting, async () => {
-      const answer = await invoke<DeviceInfo | null>(CONNECT, { device });
+      const answer = await sdk.connectToDevice(device);
       connectionState.set(answer ? ConnectionState.Connected : ConnectionState.Disconnected);
       currentDevice.set(answer);
     });
@@ -53,7 +53,7 @@ export function createDeviceFunctions(stores: DeviceStores, toasts: Toasts, invo
     const previous = get(connectionState);
     const result = await attempt(
       ConnectionState.Connecting,
-      () => invoke<DeviceInfo | null>(CONNECT, { device: null }),
+      () => sdk.connectToDevice(null),
       (e) => !SILENT_AUTO_CONNECT.has(e),
     );
     if (!result.ok) return undefined;
@@ -66,7 +66,7 @@ export function createDeviceFunctions(stores: DeviceStores, toasts: Toasts, invo
     leaving += 1;
     try {
       await attempt(ConnectionState.Disconnecting, async () => {
-        await invoke(DISCONNECT);
+        await sdk.disconnectDevice();
         currentDevice.set(undefined);
         connectionState.set(ConnectionState.Disconnected);
       });
@@ -80,7 +80,7 @@ export function createDeviceFunctions(stores: DeviceStores, toasts: Toasts, invo
 
   async function canUseUsb(): Promise<boolean> {
     try {
-      return await invoke<boolean>('can_use_usb');
+      return await application.canUseUsb();
     } catch {
       return false;
     }

@@ -1,10 +1,13 @@
 // The user-level flows that move patterns across the bridge: Save and Save as, Open, New,
 // the start-up load, and the question before discarding changes.
 import { get } from 'svelte/store';
-import { invoke } from '$lib/bridge';
 import { loadPattern, reset } from '$lib/document/actions';
 import type { EditingState } from '$lib/editing/state';
+import { catalogueInfos } from '$lib/library/catalogue';
 import type { SampleInfos, TimelineSample, TrackRow } from '$lib/model/types';
+import { application } from '$lib/plugins/application';
+import { ACCESS_DENIED, hasInvalidData, loadFile, NO_FILE, saveFile } from '$lib/plugins/file';
+import { getSampleInfos } from '$lib/plugins/library';
 import { readStore, type Readable } from '$lib/store/contract';
 import type { TrackerAction } from '$lib/store/tracker';
 import type { Toasts } from '$lib/shell/toasts';
@@ -27,15 +30,6 @@ export interface FlowDeps {
   palette?: readonly string[];
 }
 
-interface SampleInfo {
-  signalIndex: number;
-  name: string;
-  duration: number;
-}
-
-const hasInvalidData = (e: unknown): e is { InvalidData: unknown } =>
-  e !== null && typeof e === 'object' && 'InvalidData' in e;
-
 /** The text of an unexpected failure: its JSON form. */
 function failureText(e: unknown): string {
   if (e instanceof Error) return e.message;
@@ -43,15 +37,15 @@ function failureText(e: unknown): string {
 }
 
 function saveFailure(e: unknown): string {
-  if (e === 'NoFile') return SAVE_NO_FILE;
-  if (e === 'AccessDenied') return SAVE_ACCESS_DENIED;
+  if (e === NO_FILE) return SAVE_NO_FILE;
+  if (e === ACCESS_DENIED) return SAVE_ACCESS_DENIED;
   if (hasInvalidData(e)) return SAVE_INVALID;
   return failureText(e);
 }
 
 function openFailure(e: unknown): string | undefined {
-  if (e === 'NoFile') return undefined;
-  if (e === 'AccessDenied') return OPEN_ACCESS_DENIED;
+  if (e === NO_FILE) return undefined;
+  if (e === ACCESS_DENIED) return OPEN_ACCESS_DENIED;
   if (hasInvalidData(e)) return String(e.InvalidData);
   return failureText(e);
 }
@@ -69,7 +63,7 @@ export function createPatternFlows(deps: FlowDeps) {
       return;
     }
     try {
-      const saved = await invoke<FileName>('plugin:file|save_file', { pattern, file, forceAsk });
+      const saved = await saveFile(pattern, file, forceAsk);
       editing.currentFile.set(saved);
       const unchanged = readStore(deps.tracks) === revision[0] && readStore(deps.samples) === revision[1];
       // Either way the back end hears "unsaved", which also brings the window title up to date.
@@ -81,10 +75,12 @@ export function createPatternFlows(deps: FlowDeps) {
 
   async function fetchSampleInfos(pattern: Pattern): Promise<SampleInfos> {
     const indices = [...new Set(pattern.tracks.flatMap((t) => t.samples.map((s) => s.signalIndex)))];
-    const answers = await Promise.all(
-      indices.map((signalIndex) => invoke<SampleInfo>('plugin:library|get_sample_infos', { signalIndex })),
-    );
-    return new Map(answers.map((a, i) => [indices[i], { name: a.name, duration: a.duration }]));
+    // The library's catalogue holds them once it has arrived; the back end is asked for the rest.
+    const held = catalogueInfos(indices);
+    const missing = indices.filter((i) => !held.has(i));
+    const answers = await Promise.all(missing.map((signalIndex) => getSampleInfos(signalIndex)));
+    answers.forEach((a, i) => held.set(missing[i], { name: a.name, duration: a.duration }));
+    return new Map(indices.map((i) => [i, held.get(i)!]));
   }
 
   /** Replaces the document by a pattern and the file it came from, in one undoable step. */
@@ -95,7 +91,7 @@ export function createPatternFlows(deps: FlowDeps) {
 
   async function openPattern(): Promise<void> {
     try {
-      const answer = await invoke<{ file: FileName; pattern: Pattern }>('plugin:file|load_file');
+      const answer = await loadFile();
       await adopt(answer.pattern, answer.file);
     } catch (e) {
       const text = openFailure(e);
@@ -106,14 +102,14 @@ export function createPatternFlows(deps: FlowDeps) {
   /** The pattern the program was started with, if any; a refused launch file is told as a failed open is. */
   async function openLaunchPattern(): Promise<void> {
     try {
-      const answer = await invoke<[Pattern, FileName] | null>('get_pattern');
+      const answer = await application.getPattern();
       if (answer) await adopt(answer[0], answer[1]);
     } catch (e) {
       toasts.warning(openFailure(e) ?? failureText(e));
     }
   }
 
-  const askContinue = (): Promise<boolean> => invoke<boolean>('ask_continue');
+  const askContinue = (): Promise<boolean> => application.askContinue();
 
   async function newFile(): Promise<void> {
     if (get(editing.unsavedChanges) && !(await askContinue())) return;

@@ -1,10 +1,10 @@
 // The About action: the back end shows the versions in a message box of its own.
-import { invoke } from '$lib/bridge';
+import { sdk } from '$lib/plugins/sdk';
 import { toasts } from './toasts';
 
 export async function showAbout(): Promise<void> {
   try {
-    await invoke('plugin:sdk|get_orv_version');
+    await sdk.getOrvVersion();
   } catch (error) {
     toasts.warning(error);
   }

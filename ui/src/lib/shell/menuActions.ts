@@ -1,9 +1,9 @@
 // What the title bar's menu items do in the program: the pattern flows and the tracker of the
 // editing session, the About and licence panels, the account's log out and the back end's
 // window and support commands.
-import { invoke } from '$lib/bridge';
 import { logOut } from '$lib/account/user';
 import { sendPendingEdits } from '$lib/document/pending';
+import { application } from '$lib/plugins/application';
 import * as session from '$lib/session';
 import { readStore } from '$lib/store/contract';
 import { showAbout } from './about';
@@ -39,5 +39,5 @@ export const menuActions: MenuActions = {
   about: () => void showAbout(),
   license: () => overlayPanel.set('License'),
   logOut: () => report(logOut(), 'Log out'),
-  support: () => report(invoke('redirect_support'), 'Support'),
+  support: () => report(application.redirectSupport(), 'Support'),
 };

@@ -1,6 +1,6 @@
 // The start-up check of USB access: the back end answers whether it could set up the device
 // rules; a failed question counts as "no".
-import { invoke } from '$lib/bridge';
+import { application } from '$lib/plugins/application';
 import { toasts as programToasts, type Toasts } from './toasts';
 
 export const USB_WARNING = 'Error writing udev rules. You will not be able to use USB';
@@ -8,7 +8,7 @@ export const USB_WARNING = 'Error writing udev rules. You will not be able to us
 export async function checkUsb(toasts: Pick<Toasts, 'warning'> = programToasts): Promise<void> {
   let usable = false;
   try {
-    usable = (await invoke<boolean>('can_use_usb')) === true;
+    usable = (await application.canUseUsb()) === true;
   } catch {
     usable = false;
   }

@@ -1,15 +1,12 @@
 // What the title bar's window buttons and move area ask of the back end.
-import { invoke } from '$lib/bridge';
-import type { WindowState } from './windowState';
+import {
+  CLOSE, DRAG, MAXIMIZE, MINIMIZE, UNMAXIMIZE, windowOperation, type WindowOperation, type WindowState,
+} from '$lib/plugins/window';
 
-export const MINIMIZE = 'plugin:window|minimize';
-export const MAXIMIZE = 'plugin:window|maximize';
-export const UNMAXIMIZE = 'plugin:window|unmaximize';
-export const CLOSE = 'plugin:window|close';
-export const DRAG = 'plugin:window|drag';
+export { CLOSE, DRAG, MAXIMIZE, MINIMIZE, UNMAXIMIZE };
 
 /** The maximize button restores a maximized window and maximizes any other, fullscreen too. */
-export function maximizeCommand(state: WindowState): string {
+export function maximizeCommand(state: WindowState): WindowOperation {
   return state === 'Maximized' ? UNMAXIMIZE : MAXIMIZE;
 }
 
@@ -18,7 +15,7 @@ export function maximizeCommand(state: WindowState): string {
  * double click maximizes or restores it (a fullscreen window stays as it is), later ones do
  * nothing.
  */
-export function movePressCommand(clickCount: number, state: WindowState): string | null {
+export function movePressCommand(clickCount: number, state: WindowState): WindowOperation | null {
   if (clickCount === 1) return DRAG;
   if (clickCount !== 2) return null;
   if (state === 'Maximized') return UNMAXIMIZE;
@@ -27,6 +24,6 @@ export function movePressCommand(clickCount: number, state: WindowState): string
 }
 
 /** Runs a window command; a failure has nothing to show the user. */
-export function windowCommand(name: string): void {
-  invoke(name).catch((error: unknown) => console.warn(`${name} failed`, error));
+export function windowCommand(name: WindowOperation): void {
+  windowOperation(name).catch((error: unknown) => console.warn(`${name} failed`, error));
 }

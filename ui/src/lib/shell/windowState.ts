@@ -1,8 +1,9 @@
 // The main window's size state, kept current from the back end's "resized" events.
 import { writable, type Readable } from 'svelte/store';
-import { invoke, listen } from '$lib/bridge';
+import { listen } from '$lib/bridge';
+import { checkSize, type WindowState } from '$lib/plugins/window';
 
-export type WindowState = 'Maximized' | 'Fullscreen' | 'Default';
+export type { WindowState };
 
 export interface WindowStateStore extends Readable<WindowState> {
   /** Starts following "resized"; resolves with the function that stops it. */
@@ -18,7 +19,7 @@ function createWindowState(): WindowStateStore {
   async function check(): Promise<void> {
     const seq = ++issued;
     try {
-      const state = await invoke<WindowState>('plugin:window|check_size');
+      const state = await checkSize();
       if (seq <= applied) return;
       applied = seq;
       set(state);

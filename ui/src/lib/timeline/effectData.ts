@@ -2,15 +2,14 @@
 // while the program runs, and some signals have tens of thousands of values. In the program
 // they come as bytes from the asset scheme (a JSON answer of 65,536 numbers is slow to build
 // and read); elsewhere, or when that fails, from the library's command.
-import { invoke } from '$lib/bridge';
+import { getEffectData } from '$lib/plugins/library';
 
 /** The program's own scheme, where the back end serves the values under /effect-data/. */
 const PROGRAM_SCHEME = 'quelvari:';
 
 const asked = new Map<number, Promise<number[]>>();
 
-const byCommand = (signalIndex: number) =>
-  invoke<{ data: number[] }>('plugin:library|get_effect_data', { signalIndex }).then((r) => r.data);
+const byCommand = getEffectData;
 
 async function byBytes(signalIndex: number): Promise<number[]> {
   const answer = await fetch(`/effect-data/${signalIndex}`);

@@ -1,8 +1,9 @@
 // The play bridge: playing a built pattern and stopping it through the back end, the play
 // state, the repeat switch and the play position that the playback clock reports.
 import { writable, type Writable } from 'svelte/store';
-import { invoke, listen } from '$lib/bridge';
+import { listen } from '$lib/bridge';
 import type { Pattern } from '$lib/pattern/record';
+import { INVALID_JSON, INVALID_PARAM, NOT_CONNECTED, sdk } from '$lib/plugins/sdk';
 import { unsendable } from '$lib/pattern/sendable';
 import { toasts } from '$lib/shell/toasts';
 
@@ -60,9 +61,9 @@ export function audibleHasSamples(pattern: Pattern): boolean {
 }
 
 function playFailureText(error: unknown, pattern: Pattern): unknown {
-  if (error === 'InvalidParam') return INVALID_PARAMETERS;
-  if (error === 'NotConnected') return VEST_NOT_CONNECTED;
-  if (error === 'InvalidJson') return audibleHasSamples(pattern) ? INVALID_PATTERN : NO_SAMPLE_TO_PLAY;
+  if (error === INVALID_PARAM) return INVALID_PARAMETERS;
+  if (error === NOT_CONNECTED) return VEST_NOT_CONNECTED;
+  if (error === INVALID_JSON) return audibleHasSamples(pattern) ? INVALID_PATTERN : NO_SAMPLE_TO_PLAY;
   return error;
 }
 
@@ -78,7 +79,7 @@ export async function playPattern(pattern: Pattern, start: number): Promise<bool
     return false;
   }
   try {
-    await invoke('plugin:sdk|play', { pattern, start });
+    await sdk.play(pattern, start);
     playing.set(true);
     return true;
   } catch (error) {
@@ -90,7 +91,7 @@ export async function playPattern(pattern: Pattern, start: number): Promise<bool
 /** Stops everything that plays; true on success. */
 export async function stopPlayback(): Promise<boolean> {
   try {
-    await invoke('plugin:sdk|stop');
+    await sdk.stop();
     playing.set(false);
     return true;
   } catch (error) {

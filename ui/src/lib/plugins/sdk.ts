@@ -1,0 +1,35 @@
+// The back end's `sdk` plugin: the vest's devices, playing and stopping, and the versions.
+import { invoke as bridgeInvoke } from '$lib/bridge';
+import type { DeviceInfo } from '$lib/devices/types';
+import type { Pattern } from '$lib/pattern/record';
+
+export type Invoke = <T>(name: string, args?: object) => Promise<T>;
+
+export const SCAN = 'plugin:sdk|scan_devices';
+export const CONNECT = 'plugin:sdk|connect_to_device';
+export const DISCONNECT = 'plugin:sdk|disconnect_device';
+export const PLAY = 'plugin:sdk|play';
+export const STOP = 'plugin:sdk|stop';
+export const GET_ORV_VERSION = 'plugin:sdk|get_orv_version';
+
+/** The refusals the page tells apart; any other comes as the SDK's text. */
+export const INVALID_PARAM = 'InvalidParam';
+export const NOT_CONNECTED = 'NotConnected';
+export const INVALID_JSON = 'InvalidJson';
+export const OTHER = 'Other';
+
+/** The commands over the given invoke (the bridge's, or a test's). */
+export function sdkCommands(invoke: Invoke = bridgeInvoke) {
+  return {
+    scanDevices: () => invoke<DeviceInfo[]>(SCAN),
+    /** Connects that vest, or with null the first that answers; answers the vest connected. */
+    connectToDevice: (device: DeviceInfo | null) => invoke<DeviceInfo | null>(CONNECT, { device }),
+    disconnectDevice: () => invoke(DISCONNECT),
+    play: (pattern: Pattern, start: number) => invoke(PLAY, { pattern, start }),
+    stop: () => invoke(STOP),
+    /** The back end shows the versions in a message box of its own. */
+    getOrvVersion: () => invoke(GET_ORV_VERSION),
+  };
+}
+
+export const sdk = sdkCommands();

@@ -21,22 +21,29 @@ async function typeKeys(text: string) {
   }
 }
 
+/** Starts the app with the kept-session read and the silent sign-in's token read held back until
+ *  the test settles them. */
+async function startSlowly() {
+  const kept = deferred<void>();
+  const token = deferred<null>();
+  const ready = fakeAuth.authStateReady;
+  fakeAuth.authStateReady = () => kept.promise;
+  onTestFinished(() => {
+    fakeAuth.authStateReady = ready;
+  });
+  installFakeBridge({ can_use_usb: () => true, [GET_TOKEN]: () => token.promise });
+  render(App);
+  await flush();
+  return { kept, token };
+}
+
 describe('the login forms during the start-up steps', () => {
   it.each([
     ['/login/email/', 'email-form'],
     ['/login/account_creation', 'creation-form'],
     ['/login/password_lost', 'reset-form'],
   ])('on %s the form keeps its field, the focus and every letter while the kept session and the silent sign-in answer late', async (route, form) => {
-    const kept = deferred<void>();
-    const token = deferred<null>();
-    const ready = fakeAuth.authStateReady;
-    fakeAuth.authStateReady = () => kept.promise;
-    onTestFinished(() => {
-      fakeAuth.authStateReady = ready;
-    });
-    installFakeBridge({ can_use_usb: () => true, [GET_TOKEN]: () => token.promise });
-    render(App);
-    await flush();
+    const { kept, token } = await startSlowly();
     push(route);
     await tick();
     const shown = screen.getByTestId(form);
@@ -58,16 +65,7 @@ describe('the login forms during the start-up steps', () => {
 
 describe('the choice of ways in during the start-up steps', () => {
   it('stays busy from the first frame until the silent sign-in ends, so its buttons never show and vanish', async () => {
-    const kept = deferred<void>();
-    const token = deferred<null>();
-    const ready = fakeAuth.authStateReady;
-    fakeAuth.authStateReady = () => kept.promise;
-    onTestFinished(() => {
-      fakeAuth.authStateReady = ready;
-    });
-    installFakeBridge({ can_use_usb: () => true, [GET_TOKEN]: () => token.promise });
-    render(App);
-    await flush();
+    const { kept, token } = await startSlowly();
     expect(screen.queryByText('Sign in with Email')).toBeNull();
     kept.resolve();
     await flush();

@@ -1,10 +1,8 @@
 #include "application/setup.hpp"
 
 #include "document/states.hpp"
-#include "document/window_title.hpp"
+#include "document/current_file.hpp"
 #include "file/file_io.hpp"
-#include "file/file_name.hpp"
-#include "file/file_system.hpp"
 #include "file/known_files.hpp"
 #include "file/load.hpp"
 #include "shell/app.hpp"

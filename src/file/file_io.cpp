@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,6 +12,22 @@ namespace qs {
 namespace {
 
 namespace fs = std::filesystem;
+
+class SystemFiles final : public FileSystem {
+ public:
+  int open(const char* path, int flags, mode_t mode) override { return ::open(path, flags, mode); }
+  int fstat(int fd, struct stat* st) override { return ::fstat(fd, st); }
+  int stat(const char* path, struct stat* st) override { return ::stat(path, st); }
+  int lstat(const char* path, struct stat* st) override { return ::lstat(path, st); }
+  int access(const char* path, int mode) override { return ::access(path, mode); }
+  ssize_t read(int fd, void* buffer, size_t size) override { return ::read(fd, buffer, size); }
+  ssize_t write(int fd, const void* buffer, size_t size) override { return ::write(fd, buffer, size); }
+  int fchmod(int fd, mode_t mode) override { return ::fchmod(fd, mode); }
+  int fsync(int fd) override { return ::fsync(fd); }
+  int close(int fd) override { return ::close(fd); }
+  int rename(const char* from, const char* to) override { return std::rename(from, to); }
+  int unlink(const char* path) override { return ::unlink(path); }
+};
 
 tl::unexpected<FileFailure> failure(FileFailure::Kind kind, int error) {
   return tl::unexpected(FileFailure{kind, std::strerror(error)});
@@ -83,6 +100,11 @@ tl::expected<fs::path, FileFailure> save_target(FileSystem& files, fs::path targ
 }
 
 }  // namespace
+
+FileSystem& system_files() {
+  static SystemFiles files;
+  return files;
+}
 
 tl::expected<std::string, FileFailure> read_whole_file(const fs::path& path, FileSystem& files) {
   Descriptor file{files, files.open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0)};

@@ -6,7 +6,7 @@
 // which differs when the name was not valid UTF-8.
 #pragma once
 
-#include "file/file_name.hpp"
+#include "document/current_file.hpp"
 
 #include <filesystem>
 #include <map>

@@ -1,12 +1,11 @@
 #include "file/load.hpp"
 
 #include "document/states.hpp"
-#include "document/window_title.hpp"
+#include "document/current_file.hpp"
 #include "file/checks.hpp"
 #include "file/dialogs.hpp"
 #include "file/errors.hpp"
 #include "file/file_io.hpp"
-#include "file/file_name.hpp"
 #include "file/known_files.hpp"
 #include "pattern/text_reader.hpp"
 #include "pattern/value_form.hpp"

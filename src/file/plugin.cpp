@@ -1,6 +1,6 @@
 #include "file/plugin.hpp"
 
-#include "file/file_system.hpp"
+#include "file/file_io.hpp"
 #include "file/known_files.hpp"
 #include "file/load.hpp"
 #include "file/save.hpp"

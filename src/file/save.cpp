@@ -4,7 +4,7 @@
 #include "file/dialogs.hpp"
 #include "file/errors.hpp"
 #include "file/file_io.hpp"
-#include "file/file_name.hpp"
+#include "document/current_file.hpp"
 #include "file/known_files.hpp"
 #include "file/tidy.hpp"
 #include "pattern/text_writer.hpp"

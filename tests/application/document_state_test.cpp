@@ -1,8 +1,8 @@
 // The launch pattern, the window title, the unsaved flag and the question
 // before discarding changes.
 #include "document/states.hpp"
-#include "document/window_title.hpp"
-#include "file/file_system.hpp"
+#include "document/current_file.hpp"
+#include "file/file_io.hpp"
 
 #include "harness.hpp"
 #include "temp_dir.hpp"

@@ -2,7 +2,7 @@
 // call to the system but lets a test change what it sees.
 #pragma once
 
-#include "file/file_system.hpp"
+#include "file/file_io.hpp"
 
 #include <cerrno>
 #include <functional>

@@ -2,17 +2,58 @@
 // exception into an error code so that none crosses the C boundary.
 #include "orv_sdk.h"
 
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
-#include "api/registry.hpp"
 #include "core/log.hpp"
 #include "sequencer/sequencer.hpp"
 
 namespace {
 
-using orv::InstanceRegistry;
 using orv::Sequencer;
+
+// The process-wide table of SDK instances, keyed by identifier (0, 1, 2, ...;
+// never reused). Locked: instances may be created, used and freed from any
+// thread. A looked-up instance stays alive while the caller holds it, even if
+// another thread frees it meanwhile.
+class InstanceRegistry {
+ public:
+  static InstanceRegistry& instance() {
+    static InstanceRegistry registry;
+    return registry;
+  }
+
+  std::int32_t add(std::shared_ptr<Sequencer> sequencer) {
+    std::lock_guard lock(mutex_);
+    const std::int32_t id = next_++;
+    instances_.emplace(id, std::move(sequencer));
+    return id;
+  }
+
+  std::shared_ptr<Sequencer> find(std::int32_t id) {
+    std::lock_guard lock(mutex_);
+    auto it = instances_.find(id);
+    return it == instances_.end() ? nullptr : it->second;
+  }
+
+  // Removes the identifier and hands the instance to the caller.
+  std::shared_ptr<Sequencer> take(std::int32_t id) {
+    std::lock_guard lock(mutex_);
+    auto it = instances_.find(id);
+    if (it == instances_.end()) return nullptr;
+    std::shared_ptr<Sequencer> sequencer = std::move(it->second);
+    instances_.erase(it);
+    return sequencer;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::int32_t, std::shared_ptr<Sequencer>> instances_;  // guarded by mutex_
+  std::int32_t next_ = 0;                                          // guarded by mutex_
+};
 
 constexpr const char* kSdkVersion = "1.2.0";
 
@@ -27,7 +68,6 @@ T withInstance(int32_t id, T absent, T failure, Body&& body) noexcept {
     return failure;
   }
 }
-
 
 template <class Body>
 int32_t call(int32_t id, int32_t absent, Body&& body) noexcept {

@@ -1,10 +1,13 @@
-// The play bridge: playing a built pattern and stopping it through the back end, the play
+// Playing: the document played from the cursor and stopped (the transport's button and the
+// editor's Space key), a built pattern played and stopped through the back end, the play
 // state, the repeat switch and the play position that the playback clock reports.
-import { writable, type Writable } from 'svelte/store';
+import { get, writable, type Writable } from 'svelte/store';
 import { listen } from '$lib/bridge';
+import { buildPattern } from '$lib/pattern/build';
 import type { Pattern } from '$lib/pattern/record';
 import { INVALID_JSON, INVALID_PARAM, NOT_CONNECTED, sdk } from '$lib/plugins/sdk';
 import { unsendable } from '$lib/pattern/sendable';
+import { cursor, samples, tracks } from '$lib/session';
 import { toasts } from '$lib/shell/toasts';
 
 export const INVALID_PARAMETERS = 'Invalid parameters';
@@ -98,4 +101,26 @@ export async function stopPlayback(): Promise<boolean> {
     toasts.warning(error);
     return false;
   }
+}
+
+/** Builds the pattern from the document as it stands and plays it from the cursor. */
+export function playDocument(): Promise<boolean> {
+  return playPattern(buildPattern(get(tracks), get(samples)), get(cursor));
+}
+
+/** Stops for good: repeat goes off first, so the "stop" that follows ends playing. */
+export function stopDocument(): Promise<boolean> {
+  if (get(loopPlayback)) loopPlayback.set(false);
+  return stopPlayback();
+}
+
+/** Play when stopped, stop when playing. */
+export function togglePlay(): Promise<boolean> {
+  return get(playing) ? stopDocument() : playDocument();
+}
+
+/** On "stop": with repeat on, play again from the cursor; otherwise playing is over. */
+export function onPlaybackStopped(): void {
+  if (get(loopPlayback)) void playDocument();
+  else playing.set(false);
 }

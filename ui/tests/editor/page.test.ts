@@ -31,8 +31,10 @@ afterEach(() => {
   setTransport(undefined);
 });
 
+// Lets the fake bridge's answers land and the page update (the launch pattern waits for the
+// library's answer before it opens). Ticks, not a timer, so fake timers cannot stall it.
 const settle = async () => {
-  for (let i = 0; i < 6; i++) await tick();
+  for (let i = 0; i < 20; i++) await tick();
 };
 
 const launch: Pattern = {

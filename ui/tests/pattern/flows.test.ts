@@ -2,7 +2,7 @@ import { get } from 'svelte/store';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { setTransport } from '$lib/bridge';
 import { addSample } from '$lib/document/actions';
-import { catalogue } from '$lib/library/catalogue';
+import { catalogue, requestCatalogue } from '$lib/library/catalogue';
 import { basePalette } from '$lib/model/palette';
 import {
   createPatternFlows, MUTED_WARNING, OPEN_ACCESS_DENIED, SAVE_ACCESS_DENIED, SAVE_INVALID, SAVE_NO_FILE,
@@ -168,6 +168,26 @@ describe('openPattern', () => {
       await flows.openPattern();
       expect(h.samples().map((s) => [s.signalIndex, s.name, s.duration])).toEqual([[12, 'Wind 2', 1.5], [40, 'S40', 2]]);
       expect(bridge.calls.filter((c) => c.name === 'plugin:library|get_sample_infos').map((c) => c.args)).toEqual([{ signalIndex: 40 }]);
+    } finally {
+      catalogue.set([]);
+    }
+  });
+
+  it.each([
+    ['shares the library browser\'s request on its way', true],
+    ['asks for the catalogue itself when it has not arrived', false],
+  ])('opens the launch pattern with the catalogue\'s names: %s', async (_, browserAsks) => {
+    const { h, flows } = setup();
+    const air = [{ name: 'Air', effects: [{ name: 'Wind 2', duration: 1.5, signalIndex: 12 }] }];
+    bridge.handle('plugin:library|get_categories', () => air);
+    bridge.handle('get_pattern', () => [loaded, file]);
+    try {
+      const browser = browserAsks ? requestCatalogue() : undefined;
+      await flows.openLaunchPattern();
+      await browser;
+      expect(h.samples().map((s) => [s.signalIndex, s.name, s.duration])).toEqual([[12, 'Wind 2', 1.5]]);
+      expect(bridge.calls.filter((c) => c.name === 'plugin:library|get_categories')).toHaveLength(1);
+      expect(bridge.calls.some((c) => c.name === 'plugin:library|get_sample_infos')).toBe(false);
     } finally {
       catalogue.set([]);
     }

@@ -3,7 +3,7 @@
 import { get } from 'svelte/store';
 import { loadPattern, reset } from '$lib/document/actions';
 import type { EditingState } from '$lib/editing/state';
-import { catalogueInfos } from '$lib/library/catalogue';
+import { catalogue, catalogueInfos, requestCatalogue } from '$lib/library/catalogue';
 import type { SampleInfos, TimelineSample, TrackRow } from '$lib/model/types';
 import { application } from '$lib/plugins/application';
 import { ACCESS_DENIED, hasInvalidData, loadFile, NO_FILE, saveFile } from '$lib/plugins/file';
@@ -75,9 +75,18 @@ export function createPatternFlows(deps: FlowDeps) {
 
   async function fetchSampleInfos(pattern: Pattern): Promise<SampleInfos> {
     const indices = [...new Set(pattern.tracks.flatMap((t) => t.samples.map((s) => s.signalIndex)))];
-    // The library's catalogue holds them once it has arrived; the back end is asked for the rest.
-    const held = catalogueInfos(indices);
-    const missing = indices.filter((i) => !held.has(i));
+    // The library's catalogue holds them; a pattern opened before the catalogue has arrived
+    // (the launch pattern) waits for it. What it lacks, or all when it cannot be had, the
+    // back end is asked for one signal at a time.
+    const lacking = (infos: SampleInfos) => indices.filter((i) => !infos.has(i));
+    let held = catalogueInfos(indices);
+    if (lacking(held).length > 0 && readStore(catalogue).length === 0) {
+      held = await requestCatalogue().then(
+        (categories) => catalogueInfos(indices, categories),
+        () => held,
+      );
+    }
+    const missing = lacking(held);
     const answers = await Promise.all(missing.map((signalIndex) => getSampleInfos(signalIndex)));
     answers.forEach((a, i) => held.set(missing[i], { name: a.name, duration: a.duration }));
     return new Map(indices.map((i) => [i, held.get(i)!]));

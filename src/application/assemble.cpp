@@ -2,7 +2,7 @@
 
 #include "application/commands.hpp"
 #include "application/setup.hpp"
-#include "document/states.hpp"
+#include "document/document.hpp"
 #include "authentication/plugin.hpp"
 #include "effects/plugin.hpp"
 #include "file/plugin.hpp"

@@ -1,7 +1,7 @@
 #include "application/commands.hpp"
 
 #include "application/usb_access.hpp"
-#include "document/states.hpp"
+#include "document/document.hpp"
 #include "pattern/value_form.hpp"
 #include "qs/settings.hpp"
 #include "shell/app.hpp"

@@ -1,9 +1,7 @@
 #include "application/setup.hpp"
 
-#include "document/states.hpp"
-#include "document/current_file.hpp"
+#include "document/document.hpp"
 #include "file/file_io.hpp"
-#include "file/known_files.hpp"
 #include "file/load.hpp"
 #include "shell/app.hpp"
 

@@ -1,12 +1,10 @@
 #include "file/load.hpp"
 
-#include "document/states.hpp"
-#include "document/current_file.hpp"
+#include "document/document.hpp"
 #include "file/checks.hpp"
 #include "file/dialogs.hpp"
 #include "file/errors.hpp"
 #include "file/file_io.hpp"
-#include "file/known_files.hpp"
 #include "pattern/text_reader.hpp"
 #include "pattern/value_form.hpp"
 #include "shell/app.hpp"

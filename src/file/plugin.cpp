@@ -1,7 +1,7 @@
 #include "file/plugin.hpp"
 
 #include "file/file_io.hpp"
-#include "file/known_files.hpp"
+#include "document/document.hpp"
 #include "file/load.hpp"
 #include "file/save.hpp"
 #include "shell/app.hpp"

@@ -1,11 +1,9 @@
 #include "file/save.hpp"
 
-#include "document/states.hpp"
+#include "document/document.hpp"
 #include "file/dialogs.hpp"
 #include "file/errors.hpp"
 #include "file/file_io.hpp"
-#include "document/current_file.hpp"
-#include "file/known_files.hpp"
 #include "file/tidy.hpp"
 #include "pattern/text_writer.hpp"
 #include "pattern/value_form.hpp"

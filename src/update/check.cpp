@@ -1,6 +1,6 @@
 #include "update/check.hpp"
 
-#include "document/states.hpp"
+#include "document/document.hpp"
 #include "shell/app.hpp"
 #include "update/address.hpp"
 #include "update/http.hpp"

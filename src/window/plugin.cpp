@@ -1,6 +1,6 @@
 #include "window/plugin.hpp"
 
-#include "document/states.hpp"
+#include "document/document.hpp"
 #include "shell/app.hpp"
 #include "window/exit_question.hpp"
 

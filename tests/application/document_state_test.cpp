@@ -1,7 +1,6 @@
 // The launch pattern, the window title, the unsaved flag and the question
 // before discarding changes.
-#include "document/states.hpp"
-#include "document/current_file.hpp"
+#include "document/document.hpp"
 #include "file/file_io.hpp"
 
 #include "harness.hpp"

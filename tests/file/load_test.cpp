@@ -1,6 +1,6 @@
 // load_file through the router: the dialog, the answers for every fixture,
 // and the states a load changes.
-#include "document/states.hpp"
+#include "document/document.hpp"
 #include "file/dialogs.hpp"
 
 #include "../application/harness.hpp"

@@ -1,6 +1,6 @@
 // A save with each of its file-system calls failing in turn: the 1st, the
 // 2nd, ... until a save completes.
-#include "document/states.hpp"
+#include "document/document.hpp"
 #include "file/file_io.hpp"
 #include "pattern/text_reader.hpp"
 

@@ -1,6 +1,6 @@
 // save_file through the router: tidying, the direct and the dialog ways, the
 // extension rule, and saves that fail or may not go where they are asked.
-#include "document/states.hpp"
+#include "document/document.hpp"
 #include "file/file_io.hpp"
 #include "pattern/text_reader.hpp"
 

@@ -3,7 +3,7 @@
 // shows nothing and changes nothing.
 #include "update/check.hpp"
 
-#include "document/states.hpp"
+#include "document/document.hpp"
 #include "fixtures.hpp"
 #include "shell/app.hpp"
 #include "shell/headless_host.hpp"

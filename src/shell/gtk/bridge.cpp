@@ -1,10 +1,106 @@
 // The bridge of the main view: its script and message handler, the check of
 // each message's sender, answers back to the page and events to the pages.
-#include "shell/bridge_sender.hpp"
-#include "shell/gtk/bridge_script.hpp"
+#include "shell/gtk/bridge.hpp"
+
 #include "shell/gtk/window.hpp"
 
+#include <sys/random.h>
+
+#include <cstdint>
+
 namespace qs::gtk {
+
+namespace {
+
+// The script the shell puts into the main view's top frame before the
+// page's own scripts: window.__qs, the page side of the command and event
+// bridge. It holds the view's key out of the page's reach (no function's
+// source text contains it) and takes the built-ins it uses before any page
+// script could replace them.
+constexpr const char* bridge_script_head = R"JS(
+(() => {
+  if (window.__qs || !window.webkit || !window.webkit.messageHandlers.qs) return;
+  const key = ')JS";
+
+constexpr const char* bridge_script_body = R"JS(';
+  const channel = window.webkit.messageHandlers.qs;
+  const send = channel.postMessage.bind(channel);
+  const stringify = JSON.stringify;
+  const listeners = new Map();
+  let nextId = 1;
+  const post = (message) => send(stringify({ ...message, key }));
+  const bridge = {
+    invoke(name, args) {
+      const message = { kind: 'invoke', name: String(name), args: args === undefined ? {} : args };
+      return post(message).then((text) => {
+        const answer = JSON.parse(text);
+        if (Object.prototype.hasOwnProperty.call(answer, 'ok')) return answer.ok;
+        throw answer.error;
+      });
+    },
+    listen(event, handler) {
+      const id = nextId++;
+      listeners.set(id, { event: String(event), handler });
+      return id;
+    },
+    unlisten(id) {
+      listeners.delete(id);
+    },
+    emit(event, payload) {
+      return post({ kind: 'emit', event: String(event), payload: payload === undefined ? null : payload })
+        .then(() => undefined);
+    },
+    __dispatch(event, payload) {
+      for (const { event: name, handler } of [...listeners.values()]) {
+        if (name !== event) continue;
+        try {
+          handler({ event, payload });
+        } catch (error) {
+          console.error(error);
+        }
+      }
+    },
+  };
+  Object.defineProperty(window, '__qs', { value: Object.freeze(bridge) });
+})();
+)JS";
+
+// The script for a view whose key is `key` (hex digits only).
+std::string bridge_script(const std::string& key) {
+  return std::string(bridge_script_head) + key + bridge_script_body;
+}
+
+// Compares without stopping at the first difference.
+bool same_key(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  unsigned diff = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return diff == 0;
+}
+
+}  // namespace
+
+std::string make_bridge_key() {
+  std::uint8_t bytes[16];
+  if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) return {};
+  static constexpr char hex[] = "0123456789abcdef";
+  std::string key;
+  for (auto b : bytes) {
+    key += hex[b >> 4];
+    key += hex[b & 15];
+  }
+  return key;
+}
+
+bool accepts_bridge_message(const BridgeSender& sender, std::string_view origin, const Json& message) {
+  if (!sender.main_view || sender.view_key.empty()) return false;
+  if (sender.view_uri.size() <= origin.size() || !sender.view_uri.starts_with(origin) ||
+      sender.view_uri[origin.size()] != '/')
+    return false;
+  if (!message.is_object()) return false;
+  auto key = message.find("key");
+  return key != message.end() && key->is_string() && same_key(key->get_ref<const std::string&>(), sender.view_key);
+}
 
 struct BridgeSignals {
   // One message of the page's bridge: {"kind":"invoke","name","args"} or {"kind":"emit","event","payload"}.

@@ -3,7 +3,7 @@
 
 #include "qs/settings.hpp"
 #include "shell/fatal.hpp"
-#include "shell/bridge_sender.hpp"
+#include "shell/gtk/bridge.hpp"
 #include "shell/gtk/window.hpp"
 
 namespace qs::gtk {

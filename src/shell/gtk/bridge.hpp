@@ -1,8 +1,8 @@
-// Who may use the bridge. Every frame of a view can post to its message
-// handler and WebKitGTK does not say which frame posted, so the main frame
-// proves itself: the bridge script, put into the top frame alone, carries
-// the view's key in each message. Frames of the page (sandboxed, srcdoc,
-// about:blank) have neither the script nor the key.
+// The bridge of the main view: who may use it. Every frame of a view can post
+// to its message handler and WebKitGTK does not say which frame posted, so the
+// main frame proves itself: the bridge script, put into the top frame alone,
+// carries the view's key in each message. Frames of the page (sandboxed,
+// srcdoc, about:blank) have neither the script nor the key.
 #pragma once
 
 #include "shell/json.hpp"
@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace qs {
+namespace qs::gtk {
 
 inline constexpr const char* bridge_refusal = "refused: not the application's page";
 
@@ -28,4 +28,4 @@ struct BridgeSender {
 // object whose "key" is the view's key.
 bool accepts_bridge_message(const BridgeSender& sender, std::string_view origin, const Json& message);
 
-}  // namespace qs
+}  // namespace qs::gtk

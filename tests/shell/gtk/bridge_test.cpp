@@ -1,10 +1,10 @@
 // The bridge's sender check: only the main view's top frame, whose bridge
 // script carries the view's key, on the application's origin.
-#include "shell/bridge_sender.hpp"
+#include "shell/gtk/bridge.hpp"
 
 #include <gtest/gtest.h>
 
-namespace qs {
+namespace qs::gtk {
 namespace {
 
 constexpr std::string_view origin = "quelvari://app";
@@ -51,4 +51,4 @@ TEST(BridgeSender, AcceptsOnlyTheTopFrameOfTheMainViewOnTheApplicationsOrigin) {
 }
 
 }  // namespace
-}  // namespace qs
+}  // namespace qs::gtk

@@ -1,6 +1,5 @@
-#include "document/current_file.hpp"
+#include "document/document.hpp"
 
-#include "document/states.hpp"
 #include "shell/app.hpp"
 #include "utf8.hpp"
 

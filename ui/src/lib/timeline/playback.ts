@@ -1,6 +1,6 @@
-// Playing: the document played from the cursor and stopped (the transport's button and the
-// editor's Space key), a built pattern played and stopped through the back end, the play
-// state, the repeat switch and the play position that the playback clock reports.
+// Playing: the transport's play and stop of the document from the cursor, a built pattern
+// played and stopped through the back end, the play state, the repeat switch and the play
+// position that the playback clock reports.
 import { get, writable, type Writable } from 'svelte/store';
 import { listen } from '$lib/bridge';
 import { buildPattern } from '$lib/pattern/build';

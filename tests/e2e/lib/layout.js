@@ -1,12 +1,17 @@
 // Layout faults of the page as shown: controls cut by the window or by a box that clips
-// them, and controls that overlap one another. Lists that scroll (the library, the track
-// rows, the device list) may hold controls above or below their visible part.
+// them, controls that reach past the column they belong to, and controls that overlap one
+// another. Lists that scroll (the library, the track rows, the device list) may hold
+// controls above or below their visible part.
 
 const SCROLLING_LISTS = ['library-list', 'timeline-body', 'device-list'];
+
+// The editor's two columns: a control of one never lies over the other, clipped or not.
+const COLUMNS = ['library-browser', 'editor-column'];
 
 // Runs in the page: the visible controls and what is wrong with each.
 const PAGE_CHECK = `
   const scrolling = new Set(arguments[0]);
+  const columns = arguments[1];
   const slack = 1;
   const W = window.innerWidth, H = window.innerHeight;
   const controls = [...document.querySelectorAll('button, input, select, textarea, a[href], [role="menuitem"]')];
@@ -35,7 +40,14 @@ const PAGE_CHECK = `
       const outY = clipsY && !inList && (r.top < b.top - slack || r.bottom > b.bottom + slack);
       if (outX || outY) { cut = a.dataset.testid || a.className.toString().slice(0, 60); break; }
     }
-    if (cut) problems.push({ control: name(el), fault: 'cut by ' + cut, rect: [r.left, r.top, r.width, r.height].map(Math.round) });
+    const column = el.closest(columns.map((id) => '[data-testid="' + id + '"]').join(','));
+    if (!cut && column) {
+      const c = column.getBoundingClientRect();
+      const outX = r.left < c.left - slack || r.right > c.right + slack;
+      const outY = !inList && (r.top < c.top - slack || r.bottom > c.bottom + slack);
+      if (outX || outY) cut = 'past the edge of ' + column.dataset.testid;
+    }
+    if (cut) problems.push({ control: name(el), fault: cut.startsWith('past') ? cut : 'cut by ' + cut, rect: [r.left, r.top, r.width, r.height].map(Math.round) });
     else if (!inList && (r.left < -slack || r.top < -slack || r.right > W + slack || r.bottom > H + slack))
       problems.push({ control: name(el), fault: 'outside the window', rect: [r.left, r.top, r.width, r.height].map(Math.round) });
     if (!cut && !inList) boxes.push({ el, r });
@@ -54,7 +66,7 @@ const PAGE_CHECK = `
 
 /** What is cut or overlapping on the page now. */
 export function layoutProblems(driver) {
-  return driver.executeScript(PAGE_CHECK, SCROLLING_LISTS);
+  return driver.executeScript(PAGE_CHECK, SCROLLING_LISTS, COLUMNS);
 }
 
 /** Resizes the window so that its page is `width` by `height` and waits for it. */

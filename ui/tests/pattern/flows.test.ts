@@ -130,6 +130,29 @@ describe('openPattern', () => {
     expect(get(h.editing.currentFile)).toEqual(file);
   });
 
+  it('gives a redo the file the document had when it was undone: saved under another name, it stays that file', async () => {
+    const { h, flows } = setup();
+    const other = { fileName: 'copy.opn', parent: '/home/me' };
+    bridge.handle('plugin:file|load_file', () => ({ file, pattern: loaded }));
+    bridge.handle('plugin:file|save_file', () => other);
+    await flows.openPattern();
+    await flows.savePattern(h.rows(), h.samples(), file, true);
+    expect(get(h.editing.currentFile)).toEqual(other);
+    h.undo();
+    expect(get(h.editing.currentFile)).toEqual({ fileName: '' });
+    h.redo();
+    // A save now goes to the copy, not to the file first opened.
+    expect(get(h.editing.currentFile)).toEqual(other);
+    h.undo();
+    h.redo();
+    expect(get(h.editing.currentFile)).toEqual(other);
+    await flows.newFile();
+    h.undo();
+    expect(get(h.editing.currentFile)).toEqual(other);
+    h.redo();
+    expect(get(h.editing.currentFile)).toEqual({ fileName: '' });
+  });
+
   it.each([
     ['NoFile', []],
     ['AccessDenied', [OPEN_ACCESS_DENIED]],

@@ -19,16 +19,24 @@ export interface CommandEnv {
 }
 
 /** A change of the current file made by a document command, kept for its undo. */
-export type FileChange = { before: FileName } | null;
+export type FileChange = { before: FileName; given: FileName } | null;
+
+// The file a redo of a command gives back, by the file argument of that command's action (each
+// action has its own copy): the current file when the command was undone. A document saved
+// under another name after an Open (Save As) is that file again after an undo and a redo, not
+// the file first opened.
+const redoFiles = new WeakMap<FileName, FileName>();
 
 /** Sets the current file when a command carries one; gives what undo needs. */
 export function changeFile(env: CommandEnv, file: FileName | undefined): FileChange {
   if (file === undefined) return null;
   const before = env.getFile();
-  env.setFile({ ...file });
-  return { before: { ...before } };
+  env.setFile({ ...(redoFiles.get(file) ?? file) });
+  return { before: { ...before }, given: file };
 }
 
 export function restoreFile(env: CommandEnv, change: FileChange): void {
-  if (change) env.setFile({ ...change.before });
+  if (!change) return;
+  redoFiles.set(change.given, { ...env.getFile() });
+  env.setFile({ ...change.before });
 }

@@ -193,11 +193,13 @@ function timelineFaults({ lanes, ruler, scrollbar, column, window: W }) {
 
 // Shrinking the window must shrink the timeline with it, and pressing a track header (which
 // selects it and gives it a border) must not move the lanes or change the time scale.
-test('after a shrink from 1920x1080 to 1250x600 the timeline fits its column, the ruler over the lanes, and a header press leaves the lanes in place', async () => {
+test('after a shrink from 1920x1080 through 1600x900 to 1250x600 the timeline fits its column, the ruler over the lanes, and a header press leaves the lanes in place', async () => {
   const ed = await openEditor({ size: [1920, 1080] });
   try {
     await ed.driver.executeScript(`window.__resizeLoops = [];
       window.addEventListener('error', (e) => { if (/ResizeObserver/.test(e.message)) window.__resizeLoops.push(e.message); });`);
+    // In two steps, as a window is dragged smaller.
+    await resizeWindow(ed.driver, 1600, 900);
     await resizeWindow(ed.driver, 1250, 600);
     let faults;
     try {

@@ -9,8 +9,8 @@ export interface Span {
 /**
  * The header row laid out as the body: the toolbar over the track headers, the ruler over the
  * lanes; none before the lanes have a size. Only the headers' column and the strip right of the
- * lanes (the body's scrollbar) are fixed; the row's width stays a share of the timeline's and the
- * ruler takes the rest, so the row never holds the timeline wider than the window allows.
+ * lanes (the body's scrollbar) are fixed: the row is the timeline's width less that strip and the
+ * ruler takes what the toolbar leaves, so the row never holds the timeline wider than the window.
  */
 export function headerLayout(body: Span, lanes: Span): { columns: string; width: string } | undefined {
   if (!(lanes.width > 0)) return undefined;

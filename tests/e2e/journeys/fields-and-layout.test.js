@@ -167,3 +167,57 @@ for (const [width, height] of SIZES) {
     }
   });
 }
+
+/** The rectangles of the lanes, the ruler, the timeline's scrollbar and the editor's column, in the page. */
+const TIMELINE_RECTS = `
+  const rect = (id) => {
+    const r = document.querySelector('[data-testid="' + id + '"]').getBoundingClientRect();
+    return { left: r.left, right: r.right, width: r.width };
+  };
+  return { lanes: rect('lanes'), ruler: rect('timeline-ruler'), scrollbar: rect('timeline-scrollbar'),
+    column: rect('editor-column'), window: window.innerWidth };
+`;
+
+/** What is wrong with the timeline's row at the window's present size: empty when nothing. */
+function timelineFaults({ lanes, ruler, scrollbar, column, window: W }) {
+  const faults = [];
+  if (Math.abs(lanes.left - ruler.left) > 1) faults.push(`lanes start at ${lanes.left}, the ruler at ${ruler.left}`);
+  if (Math.abs(lanes.width - ruler.width) > 1) faults.push(`lanes ${lanes.width} wide, the ruler ${ruler.width}`);
+  if (Math.abs(scrollbar.width - ruler.width) > 1) faults.push(`scrollbar ${scrollbar.width} wide, the ruler ${ruler.width}`);
+  for (const [name, r] of Object.entries({ lanes, ruler, scrollbar })) {
+    if (r.left < column.left - 1 || r.right > column.right + 1) faults.push(`${name} ${r.left}..${r.right} outside the column ${column.left}..${column.right}`);
+    if (r.right > W + 1) faults.push(`${name} reaches ${r.right}, past the window's ${W}`);
+  }
+  return faults;
+}
+
+// Shrinking the window must shrink the timeline with it, and pressing a track header (which
+// selects it and gives it a border) must not move the lanes or change the time scale.
+test('after a shrink from 1920x1080 through 1600x900 to 1250x600 the timeline fits its column, the ruler over the lanes, and a header press leaves the lanes in place', async () => {
+  const ed = await openEditor({ size: [1920, 1080] });
+  try {
+    await ed.driver.executeScript(`window.__resizeLoops = [];
+      window.addEventListener('error', (e) => { if (/ResizeObserver/.test(e.message)) window.__resizeLoops.push(e.message); });`);
+    // In two steps, as a window is dragged smaller.
+    await resizeWindow(ed.driver, 1600, 900);
+    await resizeWindow(ed.driver, 1250, 600);
+    let faults;
+    try {
+      await until(async () => (faults = timelineFaults(await ed.driver.executeScript(TIMELINE_RECTS))).length === 0, 'the timeline fits', 3000);
+    } catch {
+      await ed.screenshot('timeline-after-shrink');
+      assert.deepEqual(faults, []);
+    }
+    await ed.screenshot('timeline-after-shrink');
+    assert.deepEqual(await ed.driver.executeScript('return window.__resizeLoops'), []);
+
+    const before = await ed.driver.executeScript(TIMELINE_RECTS);
+    const [header] = await ed.findAll('track-header');
+    await ed.click(await ed.inside(header, 'track-stripe'));
+    await until(async () => (await header.getCssValue('border-top-color')) === 'rgb(214, 214, 214)', 'the header is selected');
+    const after = await ed.driver.executeScript(TIMELINE_RECTS);
+    assert.deepEqual([after.lanes, after.ruler], [before.lanes, before.ruler]);
+  } finally {
+    await ed.stop();
+  }
+});

@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fireEvent, render, screen } from '@testing-library/svelte';
 import { tick } from 'svelte';
 import { get } from 'svelte/store';
@@ -41,17 +41,24 @@ async function mountTimeline() {
 const threeRows = () => [row(0), row(1), row(2), row(3, { shallow: true })];
 
 describe('the ruler over the lanes', () => {
-  it('gives the header row the body\'s columns as laid out, whatever the track headers need', async () => {
-    render(Timeline);
-    const header = screen.getByTestId('timeline-header');
-    expect(header.style.gridTemplateColumns).toBe('');
-    placeBox(screen.getByTestId('timeline-body'), { left: 60, top: TOP, width: 1285.5, height: 400 });
-    const lanes = screen.getByTestId('lanes');
-    for (const [left, width] of [[345, 1000.5], [405.25, 940.25]]) {
-      placeBox(lanes, { left, top: TOP, width, height: 400 });
-      resizeElement(lanes, { width, height: 400 });
-      await tick();
-      expect([header.style.gridTemplateColumns, header.style.width]).toEqual([`${left - 60}px ${width}px`, `${left - 60 + width}px`]);
+  it('gives the header row the body\'s columns as laid out, whatever the track headers need, in the frame after the lanes\' size is reported', async () => {
+    vi.useFakeTimers();
+    try {
+      render(Timeline);
+      const header = screen.getByTestId('timeline-header');
+      expect(header.style.gridTemplateColumns).toBe('');
+      placeBox(screen.getByTestId('timeline-body'), { left: 60, top: TOP, width: 1285.5, height: 400 });
+      const lanes = screen.getByTestId('lanes');
+      // [lanes' left, lanes' width, the body's strip right of the lanes]
+      for (const [left, width, right] of [[345, 1000.5, 0], [405.25, 940.25, 0], [345, 990.5, 10]]) {
+        placeBox(lanes, { left, top: TOP, width, height: 400 });
+        resizeElement(lanes, { width, height: 400 });
+        vi.advanceTimersToNextFrame();
+        await tick();
+        expect([header.style.gridTemplateColumns, header.style.width]).toEqual([`${left - 60}px minmax(0, 1fr)`, `calc(100% - ${right}px)`]);
+      }
+    } finally {
+      vi.useRealTimers();
     }
   });
 });

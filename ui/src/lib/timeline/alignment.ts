@@ -6,9 +6,15 @@ export interface Span {
   width: number;
 }
 
-/** The header row laid out as the body: the toolbar over the track headers, the ruler over the lanes; none before the lanes have a size. */
+/**
+ * The header row laid out as the body: the toolbar over the track headers, the ruler over the
+ * lanes; none before the lanes have a size. Only the headers' column and the strip right of the
+ * lanes (the body's scrollbar) are fixed: the row is the timeline's width less that strip and the
+ * ruler takes what the toolbar leaves, so the row never holds the timeline wider than the window.
+ */
 export function headerLayout(body: Span, lanes: Span): { columns: string; width: string } | undefined {
   if (!(lanes.width > 0)) return undefined;
   const headers = Math.max(0, lanes.left - body.left);
-  return { columns: `${headers}px ${lanes.width}px`, width: `${headers + lanes.width}px` };
+  const right = Math.max(0, body.left + body.width - (lanes.left + lanes.width));
+  return { columns: `${headers}px minmax(0, 1fr)`, width: `calc(100% - ${right}px)` };
 }

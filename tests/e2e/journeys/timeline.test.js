@@ -128,6 +128,39 @@ test('library effects onto tracks: drop, double-click, move along and across, cr
   }
 });
 
+test('one effect dropped again and again onto a track never lands on itself', async () => {
+  const ed = await openEditor({ size: ROOMY });
+  try {
+    const lane = await (await ed.lane(0)).getRect();
+    const effect = await ed.libraryEffect('Pressure Medium 1');
+    // At 1 s, then at 0.5 s (into the first: moved after it), then at 3.5 s (into the second).
+    // Each drop moves the cursor to where the sample landed; the third lands past the view.
+    let cursor = await ed.cursorTime();
+    for (const x of [200, 100, 700]) {
+      await ed.drag(effect, { x: lane.x + x, y: lane.y + 30 });
+      const before = cursor;
+      cursor = await until(async () => {
+        const t = await ed.cursorTime();
+        return t !== before && t;
+      }, `the drop at ${x} px lands somewhere new`);
+    }
+    const blocks = (await ed.blocks()).sort((a, b) => a.left - b.left);
+    assert.equal(blocks.length, 2, JSON.stringify(blocks));
+    assert.ok(blocks[1].left >= blocks[0].left + blocks[0].width - 1.5, `apart on the row: ${JSON.stringify(blocks)}`);
+
+    // The saved track holds three samples, each starting where the one before ends.
+    const pattern = await ed.saveAs(tempFile('repeated.opn'));
+    const samples = pattern.tracks[0].samples;
+    assert.equal(samples.length, 3, JSON.stringify(pattern.tracks));
+    const starts = samples.map((s) => s.timestamp).sort((a, b) => a - b);
+    near(starts[1] - starts[0], samples[0].maxDuration, 0.002, 'the second sample starts where the first ends');
+    near(starts[2] - starts[1], samples[0].maxDuration, 0.002, 'the third sample starts where the second ends');
+    near(cursor, starts[2], 0.011, 'the cursor at the third sample');
+  } finally {
+    await ed.stop();
+  }
+});
+
 test('the volume envelope: a point added on the line, dragged down, deleted', async () => {
   const ed = await openEditor({ size: ROOMY });
   try {

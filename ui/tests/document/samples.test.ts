@@ -239,6 +239,12 @@ describe('samples part of the shared commands', () => {
     expect(tight.samples()).toHaveLength(1);
   });
 
+  it('never stacks repeated drops of one sample on a track', () => {
+    const h = harness();
+    for (const origin of [1, 0.5, 3.5, 2]) h.run(addSample(0, dropped({ id: `d${origin}`, origin, duration: 2.42 })));
+    expect(h.samples().map((s) => s.origin)).toEqual([1, 3.42, 5.84, 8.26]);
+  });
+
   it('reset empties the document and undo brings it back', () => {
     const h = seeded();
     const [samples, rows] = [h.samples(), h.rows()];

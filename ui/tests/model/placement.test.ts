@@ -77,6 +77,25 @@ describe('placeAddedSample', () => {
     expect(placeAddedSample([sample({ repeatCount: 0 })], sample({ repeatCount: 0 }))).toEqual([]);
   });
 
+  const track = (spans: [number, number][]) => spans.map(([origin, duration]) => sample({ origin, duration }));
+
+  it.each<[string, [number, number][], [number, number], number[]]>([
+    ['onto the second of two back-to-back samples', [[1, 2.42], [3.42, 2.42]], [3.5, 2.42], [5.84]],
+    ['near a sample that starts where the one before ends', [[0, 1], [1, 1]], [1.2, 1], [2]],
+    ['just before a sample: ends where it starts', [[3, 1]], [2.6, 1], [2, 4]],
+    ['just after a sample: starts where it ends', [[3, 1]], [3.6, 1], [4, 2]],
+    ['into a gap just wide enough', [[0, 1], [2, 1]], [1.2, 1], [1, 3]],
+    ['into a gap just too narrow', [[0, 1], [1.99, 1]], [1.2, 1], [2.99]],
+  ])('places a drop %s', (_, spans, [origin, duration], expected) => {
+    expect(placeAddedSample(track(spans), sample({ origin, duration }))).toEqual(expected);
+  });
+
+  it('keeps a place that meets the next sample up to float noise', () => {
+    // 0.9 - 0.3 + 0.3 comes out a hair above 0.9
+    const [first] = placeAddedSample(track([[0.9, 1]]), sample({ origin: 0.8, duration: 0.3 }));
+    expect(first).toBeCloseTo(0.6, 9);
+  });
+
   it('skips gaps that are too short', () => {
     const others = [sample({ origin: 0 }), sample({ origin: 1.5 }), sample({ origin: 4 })];
     // the gap 2.5..4 holds a 1 s sample (at its start or its end); 1..1.5 does not

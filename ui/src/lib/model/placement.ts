@@ -98,8 +98,24 @@ export function placeMovedSamples(
   return best;
 }
 
+/** Float noise allowed where two sums of seconds are meant to meet exactly. */
+const SLACK = 1e-9;
+
+/** Whether a lies on or inside b: same start, or overlapping spans. Meeting end to start is fine. */
+function landsOn(a: Placed, b: Placed): boolean {
+  if (Math.abs(a.origin - b.origin) < SLACK) return true;
+  if (loops(a)) return a.origin < sampleEnd(b) - SLACK;
+  if (loops(b)) return b.origin < sampleEnd(a) - SLACK;
+  return a.origin < sampleEnd(b) - SLACK && b.origin < sampleEnd(a) - SLACK;
+}
+
 /** Origins near s.origin at which a newly added sample s fits among the others of its track, nearest first. */
 export function placeAddedSample(others: readonly TimelineSample[], s: TimelineSample): number[] {
+  const free = (c: number) => !others.some((o) => landsOn({ ...s, origin: c }, o));
+  return addedCandidates(others, s).filter(free);
+}
+
+function addedCandidates(others: readonly TimelineSample[], s: TimelineSample): number[] {
   const length = playingLength(s);
   if (loops(s)) {
     if (others.some(loops)) return [];
@@ -116,7 +132,7 @@ export function placeAddedSample(others: readonly TimelineSample[], s: TimelineS
   for (const a of others) {
     if (loops(a)) continue;
     const c = sampleEnd(a);
-    if (others.some((l) => l !== a && l.origin > c && l.origin < c + length)) continue;
+    if (others.some((l) => l !== a && l.origin >= c && l.origin < c + length)) continue;
     after.push(c);
   }
   return nearest(uniq([...before, ...after]), s.origin);

@@ -9,7 +9,7 @@ describe('collision tests', () => {
     ['touching end to start', { origin: 0 }, { origin: 1 }, true, false],
     ['apart', { origin: 0 }, { origin: 1.5 }, false, false],
     ['one inside the other', { origin: 0 }, { origin: 0.5 }, true, true],
-    ['same origin', { origin: 1 }, { origin: 1 }, true, false],
+    ['same origin', { origin: 1 }, { origin: 1 }, true, true],
     ['a loop before a sample', { origin: 0, repeatCount: 0 }, { origin: 3 }, true, true],
     ['a loop after a sample', { origin: 3, repeatCount: 0 }, { origin: 0 }, false, false],
   ])('%s', (_, a, b, placing, dragging) => {
@@ -51,6 +51,16 @@ describe('placeMovedSamples', () => {
   it('puts a dragged loop after the last end of the track', () => {
     const others = [sample({ origin: 0, duration: 2 }), sample({ origin: 3, duration: 1 })];
     expect(placeMovedSamples(others, [sample({ origin: 0.5, repeatCount: 0 })], 0, rows, 0)).toBe(3.5);
+  });
+
+  it('never lands a sample on or inside another: the same start collides, and a place is tested against every sample', () => {
+    const others = [sample({ origin: 0, duration: 1 }), sample({ origin: 1.5, duration: 1 })];
+    const moved = [sample({ origin: 5, duration: 1 })];
+    // Beside the first sample (at 1) it would lie on the second, beside the second (at 0.5) on
+    // the first: the nearest free place is after the second.
+    expect(5 + placeMovedSamples(others, moved, 1.2 - 5, rows, 0)!).toBe(2.5);
+    // Dragged exactly onto another's start, it goes beside it instead (before it: as near as after).
+    expect(5 + placeMovedSamples([others[1]], moved, 1.5 - 5, rows, 0)!).toBe(0.5);
   });
 
   it('finds nothing when the nearest candidate would start a sample before 0', () => {

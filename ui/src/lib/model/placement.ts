@@ -13,13 +13,18 @@ export function samplesCollide(a: Placed, b: Placed): boolean {
   return a.origin <= b.origin && sampleEnd(a) >= b.origin;
 }
 
-const startsInside = (t: number, x: Placed): boolean => t > x.origin && t < sampleEnd(x);
+/** Float noise allowed where two sums of seconds are meant to meet exactly. */
+const SLACK = 1e-9;
 
-/** The looser test of a drag: touching is allowed, and so are equal origins of two non-loops. */
+/**
+ * The looser test of a drag and of a drop's chosen place: whether a lies on or inside b (the
+ * same start, or overlapping spans; a loop runs from its origin on). Meeting end to start is fine.
+ */
 export function movedCollide(a: Placed, b: Placed): boolean {
-  if (loops(a) && a.origin < sampleEnd(b)) return true;
-  if (loops(b) && b.origin < sampleEnd(a)) return true;
-  return startsInside(a.origin, b) || startsInside(b.origin, a);
+  if (Math.abs(a.origin - b.origin) < SLACK) return true;
+  if (loops(a) && a.origin < sampleEnd(b) - SLACK) return true;
+  if (loops(b) && b.origin < sampleEnd(a) - SLACK) return true;
+  return !loops(a) && !loops(b) && a.origin < sampleEnd(b) - SLACK && b.origin < sampleEnd(a) - SLACK;
 }
 
 /** The id of the row `shift` rows below the row `track`; the track itself when there is none. */
@@ -77,11 +82,12 @@ export function placeMovedSamples(
   if (moved.length === 0) return wanted;
   const target = (d: TimelineSample) => shiftedTrack(rows, d.track, trackShift);
   const shift = Math.max(wanted, -Math.min(...moved.map((d) => d.origin)));
-  const collides = moved.some((d) => {
-    const placed = { ...d, origin: d.origin + shift };
-    return others.some((o) => o.track === target(d) && movedCollide(placed, o));
-  });
-  if (!collides) return shift;
+  const collidesAt = (at: number) =>
+    moved.some((d) => {
+      const placed = { ...d, origin: d.origin + at };
+      return others.some((o) => o.track === target(d) && movedCollide(placed, o));
+    });
+  if (!collidesAt(shift)) return shift;
 
   const targets = uniq(moved.map(target));
   const all: number[] = [];
@@ -93,25 +99,15 @@ export function placeMovedSamples(
     if (found === undefined) return undefined;
     all.push(...found);
   }
-  const [best] = nearest(all, shift);
+  // A place beside one sample may lie on another: only the places where every moved sample is free count.
+  const [best] = nearest(all, shift).filter((c) => !collidesAt(c));
   if (best === undefined || moved.some((d) => d.origin + best < 0)) return undefined;
   return best;
 }
 
-/** Float noise allowed where two sums of seconds are meant to meet exactly. */
-const SLACK = 1e-9;
-
-/** Whether a lies on or inside b: same start, or overlapping spans. Meeting end to start is fine. */
-function landsOn(a: Placed, b: Placed): boolean {
-  if (Math.abs(a.origin - b.origin) < SLACK) return true;
-  if (loops(a)) return a.origin < sampleEnd(b) - SLACK;
-  if (loops(b)) return b.origin < sampleEnd(a) - SLACK;
-  return a.origin < sampleEnd(b) - SLACK && b.origin < sampleEnd(a) - SLACK;
-}
-
 /** Origins near s.origin at which a newly added sample s fits among the others of its track, nearest first. */
 export function placeAddedSample(others: readonly TimelineSample[], s: TimelineSample): number[] {
-  const free = (c: number) => !others.some((o) => landsOn({ ...s, origin: c }, o));
+  const free = (c: number) => !others.some((o) => movedCollide({ ...s, origin: c }, o));
   return addedCandidates(others, s).filter(free);
 }
 

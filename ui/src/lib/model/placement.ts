@@ -128,7 +128,7 @@ function addedCandidates(others: readonly TimelineSample[], s: TimelineSample): 
   for (const a of others) {
     if (loops(a)) continue;
     const c = sampleEnd(a);
-    if (others.some((l) => l !== a && l.origin >= c && l.origin < c + length)) continue;
+    if (others.some((l) => l !== a && l.origin > c && l.origin < c + length)) continue;
     after.push(c);
   }
   return nearest(uniq([...before, ...after]), s.origin);

@@ -19,20 +19,23 @@ for (let r = 0; r < reps; r++) {
 }
 const at = Object.fromEntries(Object.entries(results).map(([n, runs]) => [n, medianOf(runs)]));
 
+// Every goal with its figure, its limit and whether it holds.
 const frame = 1000 / 60;
-const ratio = (n, get) => (at[n] && at[20] ? round(get(at[n]) / get(at[20])) : undefined);
-const growth = {};
 const goals = {};
-for (const n of [2000, 10000].filter((x) => at[x])) {
-  for (const name of ['zoom_step', 'pan_step', 'scroll_step']) {
-    growth[`${name}_${n}_vs_20`] = ratio(n, (f) => f[name].ms);
-    goals[`${name}_${n}_within_2x_of_20`] = growth[`${name}_${n}_vs_20`] <= 2;
-    goals[`${name}_${n}_within_one_frame`] = at[n][name].ms <= frame;
-  }
+const goal = (name, figure, limit, holds) => (goals[name] = { figure: round(figure), limit: round(limit), pass: holds(figure, limit) });
+const atMost = (f, l) => typeof f === 'number' && f <= l;
+const atLeast = (f, l) => typeof f === 'number' && f >= l;
+const steps = ['zoom_step', 'pan_step', 'scroll_step', 'zoom_step_all_in_view', 'pan_step_all_in_view', 'scroll_step_all_in_view'];
+for (const n of sizes.filter((x) => at[x])) {
+  for (const name of steps) goal(`${name}_${n}_within_one_frame_ms`, at[n][name]?.ms, frame, atMost);
 }
-if (at[2000]) goals.playhead_50fps_at_2000 = 1000 / at[2000].playhead_frame_interval_ms >= 50;
-if (at[10000]) {
-  growth.memory_10000_all_in_view_vs_20 = round(at[10000].memory_pss_mib.pss_mib_all_in_view / at[20].memory_pss_mib.pss_mib_editor);
-  goals.memory_10000_in_view_within_1_3x_of_20 = growth.memory_10000_all_in_view_vs_20 <= 1.3;
+for (const n of [2000, 10000].filter((x) => at[x] && at[20])) {
+  for (const name of steps) goal(`${name}_${n}_vs_20_within_1_5x`, at[n][name]?.ms / at[20][name]?.ms, 1.5, atMost);
 }
-console.log(JSON.stringify({ benchmark: 'timeline', runs_per_size: reps, sizes: at, growth, goals }, null, 2));
+if (at[2000]) goal('playhead_fps_at_2000_at_least_55', 1000 / at[2000].playhead_frame_interval_ms, 55, atLeast);
+if (at[10000] && at[20]) {
+  goal('memory_10000_all_in_view_vs_20_within_1_3x', at[10000].memory_pss_mib.pss_mib_all_in_view / at[20].memory_pss_mib.pss_mib_all_in_view, 1.3, atMost);
+}
+if (at[2000] && at[20]) goal('open_2000_vs_20_within_1_5x', at[2000].open_to_drawn_ms / at[20].open_to_drawn_ms, 1.5, atMost);
+console.log(JSON.stringify({ benchmark: 'timeline', runs_per_size: reps, sizes: at, goals }, null, 2));
+for (const [name, g] of Object.entries(goals)) console.log(`${g.pass ? 'pass' : 'FAIL'}  ${name}: ${g.figure} (limit ${g.limit})`);

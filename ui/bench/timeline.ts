@@ -8,7 +8,7 @@ import Timeline from '../src/components/timeline/Timeline.svelte';
 import { setTransport, type Transport } from '$lib/bridge';
 import { paletteAt, trackPalette } from '$lib/model/palette';
 import type { TimelineSample, TrackRow } from '$lib/model/types';
-import { currentTracker, viewStart } from '$lib/session';
+import { currentTracker, patternEnd, viewEnd, viewStart } from '$lib/session';
 import { readStore } from '$lib/store/contract';
 import { playbackTime, playing } from '$lib/timeline/playback';
 
@@ -108,7 +108,7 @@ async function run() {
   const zoom = await steps(12, (i) => wheel(lanes, { ctrlKey: true, deltaY: i % 2 ? 100 : -100 }));
   viewStart.set(0);
   await settle();
-  const pan = await steps(12, (i) => wheel(lanes, { shiftKey: true, deltaY: i < 6 ? 100 : -100 }));
+  const pan = await steps(12, (i) => wheel(lanes, { shiftKey: true, deltaY: i < 6 ? -100 : 100 }));
   viewStart.set(0);
   await settle();
   // A pan so small that no block comes or goes: the cost of updating the blocks in view.
@@ -131,18 +131,26 @@ async function run() {
   const intervals = stamps.slice(1).map((s, i) => s - stamps[i]);
   await settle();
 
-  // Zoomed out until the whole pattern shows.
-  for (let i = 0; i < 6; i++) wheel(lanes, { ctrlKey: true, deltaY: 100 });
+  // Zoomed out until the whole pattern shows, then the same steps again.
+  viewStart.set(0);
+  for (let i = 0; i < 12 && readStore(viewEnd) < readStore(patternEnd); i++) wheel(lanes, { ctrlKey: true, deltaY: 100 });
   viewStart.set(0);
   await settle();
   const allShown = blocks();
-  const zoomOutAll = await steps(6, (i) => wheel(lanes, { ctrlKey: true, deltaY: i % 2 ? 100 : -100 }));
+  const zoomAll = await steps(12, (i) => wheel(lanes, { ctrlKey: true, deltaY: i % 2 ? 100 : -100 }));
+  viewStart.set(0);
+  await settle();
+  const panAll = await steps(12, (i) => wheel(lanes, { shiftKey: true, deltaY: i < 6 ? -100 : 100 }));
+  viewStart.set(0);
+  await settle();
+  const scrollAll = await steps(12, (i) => (body.scrollTop = i % 2 ? 0 : 300));
+  body.scrollTop = 0;
   await settle();
   post('pss:all_in_view');
 
   post(JSON.stringify({
     samples: n, tracks: TRACKS, blocks_in_view: inView, blocks_all_in_view: allShown,
-    open_to_drawn_ms: open, zoom_step: zoom, pan_step: pan, nudge_step: nudge, scroll_step: scroll, zoom_step_all_in_view: zoomOutAll,
+    open_to_drawn_ms: open, zoom_step: zoom, pan_step: pan, nudge_step: nudge, scroll_step: scroll, zoom_step_all_in_view: zoomAll, pan_step_all_in_view: panAll, scroll_step_all_in_view: scrollAll,
     playhead_frame_interval_ms: median(intervals), playhead_frames: intervals.length,
   }));
 }

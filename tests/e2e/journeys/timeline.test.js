@@ -128,6 +128,57 @@ test('library effects onto tracks: drop, double-click, move along and across, cr
   }
 });
 
+test('a handle dragged shows the block\'s edge under the pointer in every step before the release', async () => {
+  const ed = await openEditor({ size: ROOMY });
+  try {
+    const lane = await (await ed.lane(0)).getRect();
+    await ed.drag(await ed.libraryEffect('Heartbeat 2'), { x: lane.x + 100, y: lane.y + 30 });
+    const [dropped] = await until(async () => {
+      const b = await ed.blocks();
+      return b.length === 1 && b;
+    }, 'one sample on the timeline');
+    const edges = () =>
+      ed.driver.executeScript(
+        'const r = document.querySelector(`[data-testid="sample-block"][data-sample="${arguments[0]}"]`).getBoundingClientRect(); return { left: r.left, right: r.right };',
+        dropped.id,
+      );
+    // [what, handle, keys held, pointer travel in px]: one repetition is the block's width.
+    const cases = [
+      ['a crop of the end', 'end', [], -120],
+      ['a crop of the start', 'start', [], 90],
+      ['a change of speed from the end', 'end', [Key.SHIFT], 150],
+      ['a repeat from the end', 'end', [Key.CONTROL], Math.round(dropped.width)],
+    ];
+    for (const [what, side, hold, travel] of cases) {
+      const handle = await ed.inside(await ed.block(dropped.id), `handle-${side}`);
+      const r = await handle.getRect();
+      const from = { x: Math.round(r.x + r.width / 2), y: Math.round(r.y + r.height / 2) };
+      let chain = ed.driver.actions();
+      for (const k of hold) chain = chain.keyDown(k);
+      await chain.move({ x: from.x, y: from.y }).press().perform();
+      const repeat = hold.includes(Key.CONTROL);
+      for (let i = 1; i <= 4; i++) {
+        const x = from.x + Math.round((travel * i) / 4);
+        await ed.driver.actions().move({ x, y: from.y, duration: 20 }).perform();
+        // Still pressed: the edge dragged stands where the pointer is (a repeat, by whole
+        // repetitions, only where one ends).
+        if (repeat && i < 4) continue;
+        const at = await edges();
+        near(side === 'end' ? at.right : at.left, x, 6, `${what}, step ${i}: the block's ${side} before the release`);
+      }
+      chain = ed.driver.actions().release();
+      for (const k of hold) chain = chain.keyUp(k);
+      await chain.perform();
+      await until(async () => Math.abs((side === 'end' ? (await edges()).right : (await edges()).left) - (from.x + travel)) <= 6, `${what} kept`);
+      await ed.blur();
+      await ed.chord('z', Key.CONTROL);
+      await until(async () => Math.abs((await edges()).right - (lane.x + dropped.left + dropped.width)) <= 1.5 && Math.abs((await edges()).left - (lane.x + dropped.left)) <= 1.5, `${what} undone`);
+    }
+  } finally {
+    await ed.stop();
+  }
+});
+
 test('one effect dropped again and again onto a track never lands on itself', async () => {
   const ed = await openEditor({ size: ROOMY });
   try {

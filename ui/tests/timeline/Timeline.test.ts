@@ -7,7 +7,7 @@ import { setTransport } from '$lib/bridge';
 import { dragAndDrop } from '$lib/library/dragAndDrop';
 import { SelectionType } from '$lib/model/enums';
 import { contextMenu } from '$lib/shell/stores';
-import { currentSelection, samples, tracks, viewStart, workingSamples, workingTracks } from '$lib/session';
+import { currentSelection, samples, tracks, viewStart, workingSamples, workingTracks, zoom as zoomStore } from '$lib/session';
 import { playing } from '$lib/timeline/playback';
 import { forgetEffectData } from '$lib/timeline/effectData';
 import { installFakeBridge, type FakeBridge } from '../fake-bridge';
@@ -161,6 +161,26 @@ describe('drags commit one command on release', () => {
     expect(get(samples)[0].repeatCount).toBe(3);
   });
 
+  it.each([
+    // [what, handle, keys held, pointer from → to (s), block's left and width while pressed (px)]
+    ['a crop of the end', 'end', {}, 2, 1.5, 0, 300],
+    ['a crop of the start', 'start', {}, 0, 0.5, 100, 300],
+    ['a change of speed from the end', 'end', { shiftKey: true }, 2, 3, 0, 600],
+    ['a repeat from the end', 'end', { ctrlKey: true }, 2, 4, 0, 800],
+  ] as const)('shows %s on the block before the release', async (_what, side, keys, from, to, left, width) => {
+    seed(undefined, [sample({ origin: 0, duration: 2, track: 0 })]);
+    await mountTimeline();
+    const handle = screen.getByTestId(`handle-${side}`);
+    await fireEvent(handle, mouse('mouseenter', px(from), TOP + 40, keys));
+    await fireEvent(handle, mouse('mousedown', px(from), TOP + 40, keys));
+    window.dispatchEvent(mouse('mousemove', px((from + to) / 2), TOP + 40, keys));
+    window.dispatchEvent(mouse('mousemove', px(to), TOP + 40, keys));
+    await tick();
+    const block = screen.getByTestId('sample-block');
+    expect([block.style.left, block.style.width]).toEqual([`${left}px`, `${width}px`]);
+    window.dispatchEvent(mouse('mouseup', px(to), TOP + 40, keys));
+  });
+
   it('moves an envelope point, and a press without a move commits nothing', async () => {
     seed(undefined, [sample({ origin: 0, duration: 2, track: 0, waypoints: [point(0.5, 50, 'p')] })]);
     await mountTimeline();
@@ -232,6 +252,47 @@ describe('the ruler', () => {
   });
 });
 
+describe('the wheel over the ruler and the lanes', () => {
+  it.each([
+    // [over, keys, the step keeps the rows and the page still, zoom after, view start after]
+    ['lanes', { ctrlKey: true }, true, 2, 0],
+    ['lanes', { metaKey: true }, true, 2, 0],
+    ['lanes', { shiftKey: true }, true, 1, 0.5],
+    ['lanes', {}, false, 1, 0],
+    ['timeline-ruler', { ctrlKey: true }, true, 2, 0],
+    ['timeline-ruler', { shiftKey: true }, true, 1, 0.5],
+  ] as const)('over the %s with %o: held %s', async (over, keys, held, zoom, start) => {
+    await mountTimeline();
+    const target = screen.getByTestId(over);
+    placeBox(target, { left: LEFT, top: TOP, width: 1000, height: 36 });
+    const step = new WheelEvent('wheel', { bubbles: true, cancelable: true, clientX: LEFT, clientY: TOP + 10, deltaY: -100, ...keys });
+    target.dispatchEvent(step);
+    expect([step.defaultPrevented, get(zoomStore), get(viewStart)]).toEqual([held, zoom, start]);
+  });
+});
+
+describe('the ruler\'s painted diamonds', () => {
+  it('gives a key of a narrow block no element; a press where it is drawn selects it and a click puts the cursor on it', async () => {
+    // The block is 10 px wide: its key at 0.04 s is painted at x = 1008 px of the ruler.
+    seed(undefined, [sample({ id: 'n', origin: 5, duration: 0.05, track: 0, keys: [key(0, 100, 'k0'), key(0.04, 100, 'k1')] })]);
+    viewStart.set(0);
+    await mountTimeline();
+    placeBox(screen.getByTestId('timeline-ruler'), { left: LEFT, top: 0, width: 1000, height: 36 });
+    viewStart.set(4);
+    await tick();
+    expect(screen.queryAllByTestId('key-diamond')).toHaveLength(0);
+    const layer = screen.getByTestId('ruler-layer');
+    await fireEvent(layer, mouse('mousedown', px(1.04), 24));
+    expect(get(currentSelection)).toMatchObject({ type: SelectionType.Keyframe, selection: { id: 'k1', sample: 'n' } });
+    await fireEvent(layer, mouse('mouseup', px(1.04), 24));
+    const { cursor } = await import('$lib/session');
+    expect(get(cursor)).toBeCloseTo(5.04);
+    // The sample of the selected key has its diamonds as elements again.
+    await tick();
+    expect(screen.queryAllByTestId('key-diamond')).toHaveLength(2);
+  });
+});
+
 describe('the lanes', () => {
   it('clears the selection on a click and offers "Paste" of the copied samples at the cursor', async () => {
     seed(undefined, [sample({ origin: 0, duration: 0.5, track: 0 })]);
@@ -288,14 +349,34 @@ describe('the lanes', () => {
     window.dispatchEvent(mouse('mouseup', 2000, 0));
   });
 
-  it('makes the envelope only of blocks wider than their handles cover', async () => {
+  it('gives elements only to blocks wide enough to press; a painted block is pressed where it is drawn', async () => {
     // 0.05 s is 10 px, under the handles' 16 px; 0.1 s is 20 px.
     seed(undefined, [sample({ id: 'narrow', origin: 0, duration: 0.05 }), sample({ id: 'wide', origin: 1, duration: 0.1 })]);
-    await mountTimeline();
-    const envelopeOf = (id: string) => document.querySelector(`[data-sample="${id}"] [data-testid="volume-envelope"]`);
-    expect(envelopeOf('narrow')).toBeNull();
-    expect(envelopeOf('wide')).not.toBeNull();
-    expect(document.querySelector('[data-sample="narrow"] [data-testid="handle-end"]')).not.toBeNull();
+    const lanes = await mountTimeline();
+    const blockOf = (id: string) => document.querySelector(`[data-testid="sample-block"][data-sample="${id}"]`);
+    expect(blockOf('narrow')).toBeNull();
+    expect(blockOf('wide')?.querySelector('[data-testid="volume-envelope"]')).not.toBeNull();
+    // A press on the narrow block's pixels selects it and drags it, as its label would.
+    await fireEvent(lanes, mouse('mousedown', px(0.02), TOP + 40));
+    expect(get(currentSelection)).toMatchObject({ type: SelectionType.Sample, selection: [{ id: 'narrow' }] });
+    window.dispatchEvent(mouse('mousemove', px(0.52), TOP + 40));
+    window.dispatchEvent(mouse('mouseup', px(0.52), TOP + 40));
+    expect(dispatched()).toEqual(['samples/moveSamples']);
+    expect(get(samples).find((s) => s.id === 'narrow')?.origin).toBeCloseTo(0.5);
+    // Selected, it has its element and its handles.
+    await tick();
+    expect(blockOf('narrow')?.querySelector('[data-testid="handle-end"]')).not.toBeNull();
+  });
+
+  it('opens the menu of a painted block on a right press where it is drawn, and a press beside it pans', async () => {
+    seed(undefined, [sample({ id: 'narrow', origin: 1, duration: 0.05 })]);
+    const lanes = await mountTimeline();
+    await fireEvent(lanes, mouse('mousedown', px(1.02), TOP + 40, { button: 2 }));
+    expect(get(contextMenu).flatMap((g) => g.items.map((i) => i.name))).toContain('Delete Sample');
+    await fireEvent(lanes, mouse('mousedown', px(2), TOP + 40));
+    expect(get(contextMenu)[0].items[0].name).toBe('Paste');
+    expect(get(currentSelection)).toBeUndefined();
+    window.dispatchEvent(mouse('mouseup', px(2), TOP + 40));
   });
 
   it('asks each signal once for its waveform', async () => {

@@ -7,7 +7,7 @@ export type Painter = Pick<
   CanvasRenderingContext2D,
   | 'fillStyle' | 'strokeStyle' | 'lineWidth' | 'font'
   | 'fillRect' | 'clearRect' | 'beginPath' | 'moveTo' | 'lineTo' | 'stroke' | 'fillText' | 'measureText'
-  | 'drawImage' | 'translate' | 'setTransform'
+  | 'drawImage' | 'translate' | 'setTransform' | 'save' | 'restore' | 'rotate' | 'strokeRect'
 >;
 
 export interface Box {
@@ -131,4 +131,28 @@ export function paintRuler(p: Painter, figure: RulerFigure, width: number, heigh
   p.fillStyle = '#d6d6d6';
   p.font = RULER_FONT;
   for (const l of figure.labels) p.fillText(l.text, l.x, l.baseline);
+}
+
+export interface Diamond {
+  x: number;
+  size: number;
+  fill: string;
+  outlined: boolean;
+}
+
+/** Key diamonds: squares of their size centred on (x, y), turned by 45 degrees, the selected one outlined. */
+export function paintDiamonds(p: Painter, diamonds: readonly Diamond[], y: number): void {
+  for (const d of diamonds) {
+    p.save();
+    p.translate(d.x, y);
+    p.rotate(Math.PI / 4);
+    p.fillStyle = d.fill;
+    p.fillRect(-d.size / 2, -d.size / 2, d.size, d.size);
+    if (d.outlined) {
+      p.strokeStyle = '#d6d6d6';
+      p.lineWidth = 1;
+      p.strokeRect(-d.size / 2, -d.size / 2, d.size, d.size);
+    }
+    p.restore();
+  }
 }

@@ -2,12 +2,16 @@
 // while the program runs, and some signals have tens of thousands of values. In the program
 // they come as bytes from the asset scheme (a JSON answer of 65,536 numbers is slow to build
 // and read); elsewhere, or when that fails, from the library's command.
+import { writable, type Readable } from 'svelte/store';
 import { getEffectData } from '$lib/plugins/library';
 
 /** The program's own scheme, where the back end serves the values under /effect-data/. */
 const PROGRAM_SCHEME = 'quelvari:';
 
 const asked = new Map<number, Promise<number[]>>();
+const arrived = new Map<number, number[]>();
+const arrivals = writable(0);
+let count = 0;
 
 const byCommand = getEffectData;
 
@@ -27,13 +31,30 @@ export function effectData(signalIndex: number): Promise<number[]> {
   let answer = asked.get(signalIndex);
   if (!answer) {
     answer = ask(signalIndex);
-    answer.catch(() => asked.delete(signalIndex));
+    answer.then(
+      (values) => {
+        arrived.set(signalIndex, values);
+        arrivals.set(++count);
+      },
+      () => asked.delete(signalIndex),
+    );
     asked.set(signalIndex, answer);
   }
   return answer;
 }
 
+/** The values of a signal when they have arrived; asks for them otherwise. */
+export function effectDataNow(signalIndex: number): number[] | undefined {
+  const values = arrived.get(signalIndex);
+  if (!values) void effectData(signalIndex).catch(() => {});
+  return values;
+}
+
+/** Counts the answers that have arrived: what was painted without them is painted again. */
+export const effectDataArrivals: Readable<number> = arrivals;
+
 /** Forgets every answer (tests). */
 export function forgetEffectData(): void {
   asked.clear();
+  arrived.clear();
 }

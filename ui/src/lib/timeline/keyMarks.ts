@@ -5,7 +5,9 @@ import { colorOf } from '$lib/model/palette';
 import { absoluteKeyTime, effectiveStop, loops } from '$lib/model/sampleTime';
 import type { SelectedKey, Selection, TimelineSample, TrackRow } from '$lib/model/types';
 import { keySpan } from '$lib/model/limits';
+import { blockBox } from './blocks';
 import { timeToX, type View } from './geometry';
+import { pressable } from './lanes';
 
 export interface KeyMark {
   key: SelectedKey;
@@ -16,6 +18,11 @@ export interface KeyMark {
   fill: string;
   /** The selected key is outlined. */
   outlined: boolean;
+  /**
+   * The diamond has an element that takes the pointer: a key of a block wide enough to press,
+   * or of the selection. The others are painted and found by where they are pressed.
+   */
+  element: boolean;
 }
 
 const GREY = '#707070';
@@ -42,6 +49,7 @@ export function keyMarks(
     const ofKeySample = key?.sample === s.id;
     const ofSelected = chosen.has(s.id) && !locked;
     const limit = loops(s) ? Infinity : effectiveStop(s.duration, s.stopCrop) * s.repeatCount;
+    let wide: boolean | undefined;
     for (const k of s.keys) {
       if (k.timestamp < 0 || k.timestamp > limit) continue;
       const isSelected = ofKeySample && key?.id === k.id;
@@ -49,12 +57,15 @@ export function keyMarks(
       const margin = (size * (view.end - view.start)) / view.width;
       const t = absoluteKeyTime({ timestamp: k.timestamp, sample: s });
       if (!(t >= view.start - margin && t <= view.end + margin)) continue;
+      wide ??= pressable(blockBox(s, view), rem);
       marks.push({
-        key: { ...k, volumes: k.volumes.map((v) => ({ ...v })), sample: s.id },
+        // The volumes are the record's own: a press copies the key.
+        key: { ...k, sample: s.id },
         x: timeToX(t, view),
         size,
         fill: isSelected || ofKeySample || ofSelected ? trackColor : GREY,
         outlined: isSelected,
+        element: wide || isSelected || ofKeySample || ofSelected,
       });
     }
   }
@@ -91,4 +102,14 @@ export function pasteKeyTarget(
   if (!s) return undefined;
   const end = absoluteKeyTime({ timestamp: keySpan(s), sample: s });
   return t >= s.origin && t <= end ? s : undefined;
+}
+
+/** The painted diamond under point p of the ruler (px from its top left corner), the one drawn last first. */
+export function markAt(marks: readonly KeyMark[], p: { x: number; y: number }, centreY: number): KeyMark | undefined {
+  for (let i = marks.length - 1; i >= 0; i--) {
+    const m = marks[i];
+    // A square turned by 45 degrees: within half its diagonal in |dx| + |dy|, and a pixel of slack.
+    if (!m.element && Math.abs(p.x - m.x) + Math.abs(p.y - centreY) <= (m.size * Math.SQRT2) / 2 + 1) return m;
+  }
+  return undefined;
 }

@@ -29,6 +29,13 @@ export function showsInView(s: TimelineSample, start: number, end: number): bool
   return (e > start && e < end) || (s.origin >= start && s.origin <= end) || (s.origin <= start && e >= end);
 }
 
+/**
+ * Whether a block gets an element that takes the pointer: when it is wider than 1 rem. The
+ * handles, each 1 rem wide and half over the block, would cover a narrower one whole; such a
+ * block is pressed where it is painted, and gets its element once it is selected.
+ */
+export const pressable = (box: { width: number }, rem: number): boolean => box.width > rem;
+
 /** The colour given to a row's blocks: grey when it is muted, locked or silenced by another's solo, unless it is solo. */
 export function blockColor(row: TrackRow, rows: readonly TrackRow[], palette: readonly string[]): string {
   const otherSolo = rows.some((r) => r.solo && r.id !== row.id);

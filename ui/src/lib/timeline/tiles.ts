@@ -1,4 +1,4 @@
-// Pictures of one repetition of a signal, made once per signal, crop, width, height and colour
+// Pictures of one repetition of a signal on its box's colour, made once per signal, crop, width, height and colour
 // and shared by every block that shows them: a pan or a return to an earlier zoom level draws
 // them again without walking the values. The cache forgets the least recently used pictures
 // beyond a budget of pixels.
@@ -7,10 +7,13 @@ import { columns, paintTile } from './waveform';
 export interface TileRequest {
   /** Identifies the values (signal and crop). */
   signal: string;
-  values: readonly number[];
+  /** Read only when the picture is not kept already. */
+  values: () => readonly number[];
   width: number;
   height: number;
   color: string;
+  /** The box's own colour under the signal. */
+  background: string;
   separator: boolean;
 }
 
@@ -20,7 +23,7 @@ export const TILE_PIXEL_BUDGET = 16 * 1024 * 1024;
 const tiles = new Map<string, HTMLCanvasElement>();
 let pixels = 0;
 
-const keyOf = (r: TileRequest) => `${r.signal}|${r.width}|${r.height}|${r.color}|${r.separator ? 1 : 0}`;
+const keyOf = (r: TileRequest) => `${r.signal}|${r.width}|${r.height}|${r.color}|${r.background}|${r.separator ? 1 : 0}`;
 
 /** The picture for a request, painted on first use; undefined when no 2D context is at hand. */
 export function tileFor(r: TileRequest): HTMLCanvasElement | undefined {
@@ -36,7 +39,9 @@ export function tileFor(r: TileRequest): HTMLCanvasElement | undefined {
   tile.height = r.height;
   const ctx = tile.getContext('2d');
   if (!ctx) return undefined;
-  paintTile(ctx, columns(r.values, r.width), r.width, r.height, r.color, r.separator);
+  ctx.fillStyle = r.background;
+  ctx.fillRect(0, 0, r.width, r.height);
+  paintTile(ctx, columns(r.values(), r.width), r.width, r.height, r.color, r.separator);
   tiles.set(key, tile);
   pixels += r.width * r.height;
   for (const [old, picture] of tiles) {

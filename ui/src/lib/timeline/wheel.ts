@@ -1,5 +1,7 @@
 // The wheel over the ruler or the lanes: Ctrl or Meta zooms about the pointer, Shift pans by
-// a tenth of the view; without these keys the view stays (the lanes scroll by themselves).
+// a tenth of the view, and neither scrolls the rows nor zooms the page; without these keys the
+// view stays (the lanes scroll by themselves).
+import type { Action } from 'svelte/action';
 import { get } from 'svelte/store';
 import { actionCreator } from '$lib/store/tracker';
 import { dispatch, secondsPerUnit, viewStart, zoom } from '$lib/session';
@@ -27,3 +29,16 @@ export function timelineWheel(e: WheelEvent, element: Element): boolean {
   }
   return false;
 }
+
+/**
+ * The wheel listener of the ruler and the lanes. It is not passive: a wheel step that zooms
+ * or pans the view is kept from also scrolling the rows (or zooming the page).
+ */
+export const viewWheel: Action<HTMLElement> = (node) => {
+  const onWheel = (e: WheelEvent) => {
+    if (e.ctrlKey || e.metaKey || e.shiftKey) e.preventDefault();
+    timelineWheel(e, node);
+  };
+  node.addEventListener('wheel', onWheel, { passive: false });
+  return { destroy: () => node.removeEventListener('wheel', onWheel) };
+};

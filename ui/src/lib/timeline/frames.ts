@@ -1,0 +1,50 @@
+// Paint work gathered per animation frame: however many changes ask a canvas to be painted
+// again before the next frame, it is painted once, with what holds at that frame.
+type Job = () => void;
+
+const pending = new Map<object, Job>();
+let frame = 0;
+
+function run() {
+  frame = 0;
+  const jobs = [...pending.values()];
+  pending.clear();
+  for (const job of jobs) job();
+}
+
+/** Runs `job` once in the next animation frame; a later call for the same `owner` replaces it. */
+export function paintNextFrame(owner: object, job: Job): void {
+  pending.set(owner, job);
+  if (!frame) frame = requestAnimationFrame(run);
+}
+
+/** Forgets the pending job of `owner` (it is going away). */
+export function cancelPaint(owner: object): void {
+  pending.delete(owner);
+}
+
+/** Runs every pending job now (tests, and a caller that must show its change in this frame). */
+export function paintNow(): void {
+  if (frame) cancelAnimationFrame(frame);
+  run();
+}
+
+/**
+ * Sizes a canvas for `width` × `height` CSS pixels at the device's pixel ratio and gives its
+ * context, scaled so that drawing is in CSS pixels; undefined without a 2D context.
+ */
+export function preparedContext(canvas: HTMLCanvasElement, width: number, height: number): CanvasRenderingContext2D | undefined {
+  const ratio = typeof devicePixelRatio === 'number' && devicePixelRatio > 0 ? devicePixelRatio : 1;
+  const w = Math.max(0, Math.round(width * ratio));
+  const h = Math.max(0, Math.round(height * ratio));
+  // Setting a canvas's size clears and reallocates it even when the size is the same.
+  if (canvas.width !== w) canvas.width = w;
+  if (canvas.height !== h) canvas.height = h;
+  canvas.style.width = `${width}px`;
+  canvas.style.height = `${height}px`;
+  const ctx = canvas.getContext('2d');
+  if (!ctx) return undefined;
+  ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
+  ctx.clearRect(0, 0, width, height);
+  return ctx;
+}

@@ -1,0 +1,165 @@
+// What one lane shows, painted: for each block in view its label band (with the name when the
+// block has no element of its own to carry it), the waveform on the block's colour at half
+// opacity, and the volume envelope's line. Elements over the canvas take the pointer for the
+// blocks wide enough to press; the canvas shows every block whatever its width.
+import { colorOf } from '$lib/model/palette';
+import { effectiveStop } from '$lib/model/sampleTime';
+import type { TimelineSample } from '$lib/model/types';
+import type { BlockBox } from './blocks';
+import { envelopeSegments } from './envelope';
+import type { View } from './geometry';
+import { tileFor } from './tiles';
+import { croppedValues, loopColumns, loopRange, paintLoop, strokeColor, tiling } from './waveform';
+
+/** Heights inside a block, in rem: the label band, then the waveform box. */
+export const LABEL_REM = 1.25;
+export const WAVE_REM = 4.375;
+/** The label's text: the small size, 0.25 rem from the block's left edge. */
+const TEXT_REM = 0.75;
+const TEXT_INSET_REM = 0.25;
+const TEXT_COLOR = '#ffffff';
+const ENVELOPE_COLOR = '#ffffff';
+
+export interface LaneBlock {
+  sample: TimelineSample;
+  box: BlockBox;
+  /** A selected block has its border drawn by its element; its content sits 1 px inside. */
+  selected: boolean;
+  /** The block has an element over the canvas, which writes its name. */
+  element: boolean;
+}
+
+export interface LanePicture {
+  view: View;
+  rem: number;
+  /** The colour class of the lane's blocks. */
+  color: string;
+  blocks: readonly LaneBlock[];
+  /** The signal's values when they have arrived. */
+  valuesOf: (signalIndex: number) => readonly number[] | undefined;
+  /** Device pixels per CSS pixel. */
+  ratio: number;
+}
+
+/** A block's waveform is walked value by value when one repetition is longer than the view. */
+export const longRepetition = (s: TimelineSample, view: View): boolean =>
+  (effectiveStop(s.duration, s.stopCrop) - s.startCrop) / s.speed > view.end - view.start;
+
+let scratch: HTMLCanvasElement | undefined;
+
+/** A canvas to compose a long repetition on before it is laid on the lane at half opacity. */
+function scratchCanvas(width: number, height: number): CanvasRenderingContext2D | undefined {
+  scratch ??= document.createElement('canvas');
+  if (scratch.width < width) scratch.width = width;
+  if (scratch.height < height) scratch.height = height;
+  const ctx = scratch.getContext('2d') ?? undefined;
+  ctx?.setTransform(1, 0, 0, 1, 0, 0);
+  ctx?.clearRect(0, 0, width, height);
+  return ctx;
+}
+
+function paintWave(ctx: CanvasRenderingContext2D, b: LaneBlock, pic: LanePicture, x: number, y: number, height: number) {
+  const { sample: s, box } = b;
+  const background = colorOf(pic.color);
+  const width = box.width;
+  const data = pic.valuesOf(s.signalIndex);
+  ctx.save();
+  ctx.globalAlpha = 0.5;
+  ctx.beginPath();
+  ctx.rect(x, y, width, height);
+  ctx.clip();
+  const stroke = strokeColor(pic.color);
+  if (!data) {
+    ctx.fillStyle = background;
+    ctx.fillRect(x, y, width, height);
+  } else if (longRepetition(s, pic.view)) {
+    const r = pic.ratio;
+    const w = Math.max(1, Math.round(width * r));
+    const h = Math.max(1, Math.round(height * r));
+    const scratchCtx = scratchCanvas(w, h);
+    if (scratchCtx && scratch) {
+      scratchCtx.scale(r, r);
+      scratchCtx.fillStyle = background;
+      scratchCtx.fillRect(0, 0, width, height);
+      const values = croppedValues(data, s);
+      const cols = loopColumns(values, loopRange(s, values.length, pic.view), width);
+      if (cols.length > 0) paintLoop(scratchCtx, cols, width, height, stroke);
+      ctx.drawImage(scratch, 0, 0, w, h, x, y, width, height);
+    }
+  } else {
+    const t = tiling(s, pic.view);
+    const r = pic.ratio;
+    const tile = tileFor({
+      signal: `${s.signalIndex}|${s.startCrop}|${s.stopCrop}|${data.length}`,
+      values: () => croppedValues(data, s),
+      width: Math.max(1, Math.round(t.tileWidth * r)),
+      height: Math.max(1, Math.round(height * r)),
+      color: stroke,
+      background,
+      separator: t.separators,
+    });
+    // Only the repetitions that meet the block are laid.
+    const first = Math.max(0, Math.floor(t.shift / t.tileWidth));
+    const last = Math.min(t.tiles, Math.ceil((t.shift + width) / t.tileWidth));
+    if (tile) for (let i = first; i < last; i++) ctx.drawImage(tile, x - t.shift + i * t.tileWidth, y, t.tileWidth, height);
+    const covered = last * t.tileWidth - t.shift;
+    if (!tile || covered < width) {
+      ctx.fillStyle = background;
+      const from = tile ? Math.max(0, covered) : 0;
+      ctx.fillRect(x + from, y, width - from, height);
+    }
+  }
+  ctx.restore();
+}
+
+/** Paints the lane's blocks onto a context already cleared and scaled to CSS pixels. */
+export function paintLane(ctx: CanvasRenderingContext2D, pic: LanePicture): void {
+  const { rem } = pic;
+  const label = LABEL_REM * rem;
+  const wave = WAVE_REM * rem;
+  const band = colorOf(pic.color);
+  ctx.font = `${TEXT_REM * rem}px DMSans`;
+  ctx.textBaseline = 'middle';
+  for (const b of pic.blocks) {
+    const inset = b.selected ? 1 : 0;
+    const x = b.box.left + inset;
+    const width = Math.max(1, b.box.width - 2 * inset);
+    ctx.fillStyle = band;
+    ctx.fillRect(x, inset, width, label);
+    if (!b.element && width > TEXT_INSET_REM * rem * 2) {
+      ctx.save();
+      ctx.beginPath();
+      ctx.rect(x, inset, width, label);
+      ctx.clip();
+      ctx.fillStyle = TEXT_COLOR;
+      ctx.fillText(b.sample.name, x + TEXT_INSET_REM * rem, inset + rem / 2);
+      ctx.restore();
+    }
+    paintWave(ctx, b, pic, x, inset + label, wave);
+  }
+  // Every envelope line of the lane in one stroke, over the waveforms.
+  ctx.strokeStyle = ENVELOPE_COLOR;
+  ctx.lineWidth = 1;
+  ctx.beginPath();
+  for (const b of pic.blocks) {
+    const inset = b.selected ? 1 : 0;
+    const x = b.box.left + inset;
+    const y = inset + label;
+    for (const seg of envelopeSegments(b.sample, pic.view, wave, b.box.width)) {
+      ctx.moveTo(x + seg.x1, y + seg.y1);
+      ctx.lineTo(x + seg.x2, y + seg.y2);
+    }
+  }
+  ctx.stroke();
+}
+
+/** What a lane's picture depends on, as text: the lane is painted again only when it changes. */
+export function laneSignature(pic: Omit<LanePicture, 'valuesOf'>): string {
+  const parts = [pic.view.start, pic.view.end, pic.view.width, pic.rem, pic.color, pic.ratio].join(',');
+  const blocks = pic.blocks.map((b) => {
+    const s = b.sample;
+    const points = s.waypoints.map((w) => `${w.timestamp}:${w.volume}`).join(' ');
+    return `${s.id},${b.box.left},${b.box.width},${b.selected ? 1 : 0}${b.element ? 1 : 0},${s.signalIndex},${s.origin},${s.startCrop},${s.stopCrop},${s.speed},${s.repeatCount},${s.duration},${s.name},${points}`;
+  });
+  return `${parts};${blocks.join(';')}`;
+}

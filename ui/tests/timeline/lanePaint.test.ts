@@ -1,0 +1,66 @@
+import { beforeEach, describe, expect, it } from 'vitest';
+import { blockBox } from '$lib/timeline/blocks';
+import { blockAt, visibleRows } from '$lib/timeline/laneHits';
+import { paintLane, type LaneBlock } from '$lib/timeline/lanePaint';
+import { forgetTiles } from '$lib/timeline/tiles';
+import { point, row, sample } from '../model/fixtures';
+import { painted } from './session';
+
+// 1000 px show 5 s; rows repeat every 96 px at 16 px a rem.
+const view = { start: 0, end: 5, width: 1000 };
+const REM = 16;
+
+function laneOf(samples: ReturnType<typeof sample>[], element = false): LaneBlock[] {
+  return samples.map((s) => ({ sample: s, box: blockBox(s, view), selected: false, element }));
+}
+
+function paint(blocks: LaneBlock[], values?: number[]) {
+  painted.length = 0;
+  const ctx = document.createElement('canvas').getContext('2d')!;
+  paintLane(ctx, { view, rem: REM, color: 'bg-[#e92561]', blocks, valuesOf: () => values, ratio: 1 });
+  return painted;
+}
+
+beforeEach(() => forgetTiles());
+
+describe('the lane painting', () => {
+  it('draws the envelope line of a block of any width, even a pixel wide', () => {
+    // 0.005 s is 1 px; its points lie flat at 50 %, so the line runs at y = 20 + 35.
+    const calls = paint(laneOf([sample({ origin: 1, duration: 0.005, waypoints: [point(0, 50), point(0.005, 50)] })]));
+    const lines = calls.filter((c) => c.name === 'lineTo').map((c) => c.args);
+    expect(lines.length).toBeGreaterThanOrEqual(3);
+    expect(lines.every(([x, y]) => (x as number) >= 200 && (x as number) <= 201 && y === 55)).toBe(true);
+  });
+
+  it('writes the name of a block without an element only, and lays only the repetitions that meet the block', () => {
+    const names = (calls: typeof painted) => calls.filter((c) => c.name === 'fillText').map((c) => c.args[0]);
+    expect(names(paint(laneOf([sample({ name: 'Spark', duration: 1 })])))).toEqual(['Spark']);
+    expect(names(paint(laneOf([sample({ name: 'Spark', duration: 1 })], true)))).toEqual([]);
+    // A loop started 100 s before the view: 1 s repetitions, of which the 5 s in view meet 5 or 6.
+    const calls = paint(laneOf([sample({ origin: -100, duration: 1, repeatCount: 0 })]), Array(2000).fill(128));
+    const laid = calls.filter((c) => c.name === 'drawImage').length;
+    expect(laid).toBeGreaterThanOrEqual(5);
+    expect(laid).toBeLessThanOrEqual(6);
+  });
+});
+
+describe('presses where blocks are painted', () => {
+  const rows = [row(0), row(1)];
+  const samples = [sample({ id: 'a', origin: 1, duration: 0.005, track: 1 }), sample({ id: 'b', origin: 2, duration: 1, track: 1 })];
+
+  it.each([
+    ['on a 1 px block', { x: 200.5, y: 96 + 40 }, 'a'],
+    ['a pixel beside it', { x: 202, y: 96 + 40 }, 'a'],
+    ['on a wide block', { x: 500, y: 96 + 10 }, 'b'],
+    ['in the gap below the row', { x: 500, y: 96 + 92 }, undefined],
+    ['on another row', { x: 500, y: 40 }, undefined],
+    ['on an empty place of the row', { x: 300, y: 96 + 40 }, undefined],
+  ])('%s', (_what, p, id) => {
+    expect(blockAt(p, rows, samples, view, REM)?.sample.id).toBe(id);
+  });
+
+  it('counts the rows in sight, one more on either side, and all while the sight is unknown', () => {
+    expect(visibleRows(300, 400, REM)).toEqual({ first: 2, last: 8 });
+    expect(visibleRows(0, 0, REM)).toEqual({ first: 0, last: Infinity });
+  });
+});

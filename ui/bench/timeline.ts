@@ -1,6 +1,7 @@
 // The timeline with a generated pattern of N samples on 20 tracks (N from "?n="), timed from
-// the page: opening to the blocks drawn, zoom, pan and vertical-scroll steps from the event to
-// the end of the frame that shows them, and the playhead's frame interval while the play
+// the page: opening to the blocks drawn, zoom, pan and vertical-scroll steps (the work of the
+// event and of the frame that shows it), at the first zoom and with the whole pattern in view,
+// and the playhead's frame interval while the play
 // position moves. Marks "pss:..." let the viewer note the memory of all its processes.
 import '../src/app.css';
 import { flushSync, mount, tick } from 'svelte';
@@ -60,16 +61,23 @@ const settle = async () => {
   for (let i = 0; i < 10; i++) await frame();
 };
 
-// From an action taken at the start of a frame to the end of that frame's rendering; `script`
-// is the part spent in the page's own code (the action and the updates it caused).
+// The cost of one step: the action taken in a task of its own, as an input event is, with the
+// updates it causes (`script`), plus the work of the next frame, which shows it (the canvases
+// painted in its animation-frame callbacks, then style, layout and paint). The wait between
+// the event and that frame is left out: it depends on when in the frame the event came.
 async function step(action: () => void): Promise<{ total: number; script: number }> {
   await frame();
+  await afterFrame();
+  let frameStart = 0;
+  // Asked before the action, so it runs first in the frame that shows the step.
+  const shown = new Promise<void>((r) => requestAnimationFrame(() => ((frameStart = performance.now()), r())));
   const t0 = performance.now();
   action();
   flushSync();
   const script = performance.now() - t0;
+  await shown;
   await afterFrame();
-  return { total: performance.now() - t0, script };
+  return { total: script + performance.now() - frameStart, script };
 }
 
 async function steps(count: number, action: (i: number) => void): Promise<{ ms: number; script_ms: number }> {

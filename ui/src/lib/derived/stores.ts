@@ -74,6 +74,7 @@ export function createOverlap(
 ): Readable<Overlap> {
   const audible = derived([workingSamples, tracks], ([list, rows]) => audibleSamples(list, rows));
   // The view's end counts only for loops: without one, panning and zooming leave the figure be.
-  const loopEnd = derived([audible, viewEnd], ([list, end]) => (list.some(loops) ? end : 0));
+  const anyLoop = derived(audible, (list) => list.some(loops));
+  const loopEnd = derived([anyLoop, viewEnd], ([some, end]) => (some ? end : 0));
   return derived([audible, loopEnd], ([list, end]) => countOverlap(list, end));
 }

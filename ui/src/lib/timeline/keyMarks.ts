@@ -42,6 +42,9 @@ export function keyMarks(
   const chosen = selectedIds(selection);
   const key = selection?.type === SelectionType.Keyframe ? selection.selection : undefined;
   const marks: KeyMark[] = [];
+  // Painted diamonds that would cover one another exactly (same half pixel, size and colour)
+  // are kept once, as the later of them.
+  const painted = new Map<string, number>();
   for (const s of samples) {
     const row = rows.find((r) => r.id === s.track);
     const locked = row?.lock === true;
@@ -58,15 +61,26 @@ export function keyMarks(
       const t = absoluteKeyTime({ timestamp: k.timestamp, sample: s });
       if (!(t >= view.start - margin && t <= view.end + margin)) continue;
       wide ??= pressable(blockBox(s, view), rem);
-      marks.push({
+      const x = timeToX(t, view);
+      const element = wide || isSelected || ofKeySample || ofSelected;
+      const fill = isSelected || ofKeySample || ofSelected ? trackColor : GREY;
+      const place = element ? '' : `${Math.round(x * 2)}|${size}|${fill}`;
+      const covered = element ? undefined : painted.get(place);
+      const mark: KeyMark = {
         // The volumes are the record's own: a press copies the key.
         key: { ...k, sample: s.id },
-        x: timeToX(t, view),
+        x,
         size,
-        fill: isSelected || ofKeySample || ofSelected ? trackColor : GREY,
+        fill,
         outlined: isSelected,
-        element: wide || isSelected || ofKeySample || ofSelected,
-      });
+        element,
+      };
+      if (covered !== undefined) {
+        marks[covered] = mark;
+        continue;
+      }
+      if (!element) painted.set(place, marks.length);
+      marks.push(mark);
     }
   }
   return marks;

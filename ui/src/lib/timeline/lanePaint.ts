@@ -58,17 +58,21 @@ function scratchCanvas(width: number, height: number): CanvasRenderingContext2D 
   return ctx;
 }
 
-function paintWave(ctx: CanvasRenderingContext2D, b: LaneBlock, pic: LanePicture, x: number, y: number, height: number) {
+interface Colors {
+  background: string;
+  stroke: string;
+}
+
+/** The waveform box of one block, at half opacity (the context's), clipped to the box. */
+function paintWave(ctx: CanvasRenderingContext2D, b: LaneBlock, pic: LanePicture, colors: Colors, x: number, y: number, height: number) {
   const { sample: s, box } = b;
-  const background = colorOf(pic.color);
+  const { background, stroke } = colors;
   const width = box.width;
   const data = pic.valuesOf(s.signalIndex);
   ctx.save();
-  ctx.globalAlpha = 0.5;
   ctx.beginPath();
   ctx.rect(x, y, width, height);
   ctx.clip();
-  const stroke = strokeColor(pic.color);
   if (!data) {
     ctx.fillStyle = background;
     ctx.fillRect(x, y, width, height);
@@ -120,6 +124,7 @@ export function paintLane(ctx: CanvasRenderingContext2D, pic: LanePicture): void
   const band = colorOf(pic.color);
   ctx.font = `${TEXT_REM * rem}px DMSans`;
   ctx.textBaseline = 'middle';
+  const colors = { background: band, stroke: strokeColor(pic.color) };
   for (const b of pic.blocks) {
     const inset = b.selected ? 1 : 0;
     const x = b.box.left + inset;
@@ -135,8 +140,13 @@ export function paintLane(ctx: CanvasRenderingContext2D, pic: LanePicture): void
       ctx.fillText(b.sample.name, x + TEXT_INSET_REM * rem, inset + rem / 2);
       ctx.restore();
     }
-    paintWave(ctx, b, pic, x, inset + label, wave);
   }
+  ctx.globalAlpha = 0.5;
+  for (const b of pic.blocks) {
+    const inset = b.selected ? 1 : 0;
+    paintWave(ctx, b, pic, colors, b.box.left + inset, inset + label, wave);
+  }
+  ctx.globalAlpha = 1;
   // Every envelope line of the lane in one stroke, over the waveforms.
   ctx.strokeStyle = ENVELOPE_COLOR;
   ctx.lineWidth = 1;

@@ -6,7 +6,7 @@ import { get } from 'svelte/store';
 import { actionCreator } from '$lib/store/tracker';
 import { dispatch, secondsPerUnit, viewStart, zoom } from '$lib/session';
 import { wheelPan, wheelZoom } from './geometry';
-import { currentView } from './viewDrag';
+import { currentView, frameRect } from './viewDrag';
 
 export const zoomIn = actionCreator('zoom/zoom');
 export const zoomOut = actionCreator('zoom/deZoom');
@@ -15,7 +15,7 @@ export const zoomOut = actionCreator('zoom/deZoom');
 export function timelineWheel(e: WheelEvent, element: Element): boolean {
   const view = currentView();
   if (e.ctrlKey || e.metaKey) {
-    const box = element.getBoundingClientRect();
+    const box = frameRect(element);
     const width = box.width || view.width;
     const step = wheelZoom(view, get(zoom), get(secondsPerUnit), e.clientX - box.left, width, e.deltaY);
     if (!step) return false;

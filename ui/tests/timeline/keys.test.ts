@@ -72,6 +72,14 @@ describe('ruler diamonds', () => {
     expect(marks[1].x).toBe(50);
   });
 
+  it('gives elements to the keys of blocks wide enough to press, and keeps one painted diamond where several cover one another', () => {
+    // One second is 100 px: the 0.1 s samples are 10 px wide, the 1 s one 100 px.
+    const narrow = (id: string, origin: number) => sample({ id, origin, duration: 0.1, track: 0, keys: [key(0, 100, `${id}k`)] });
+    const wide = sample({ id: 'w', origin: 3, duration: 1, track: 0, keys: [key(0, 100, 'wk')] });
+    const marks = keyMarks([narrow('a', 1), narrow('b', 1.002), narrow('c', 2), wide], rows, undefined, view, 16);
+    expect(marks.map((m) => [m.key.id, m.element])).toEqual([['bk', false], ['ck', false], ['wk', true]]);
+  });
+
   it('leaves out keys far outside the view', () => {
     const a = sample({ origin: 20, keys: [key(0)] });
     expect(keyMarks([a], rows, undefined, view, 16)).toEqual([]);

@@ -42,9 +42,9 @@ export function keyMarks(
   const chosen = selectedIds(selection);
   const key = selection?.type === SelectionType.Keyframe ? selection.selection : undefined;
   const marks: KeyMark[] = [];
-  // Painted diamonds that would cover one another exactly (same half pixel, size and colour)
-  // are kept once, as the later of them.
-  const painted = new Map<string, number>();
+  // Painted diamonds that would cover one another exactly (on the same half pixel: they all
+  // have the small size and the grey) are kept once, as the later of them.
+  const painted = new Map<number, number>();
   for (const s of samples) {
     const row = rows.find((r) => r.id === s.track);
     const locked = row?.lock === true;
@@ -64,7 +64,7 @@ export function keyMarks(
       const x = timeToX(t, view);
       const element = wide || isSelected || ofKeySample || ofSelected;
       const fill = isSelected || ofKeySample || ofSelected ? trackColor : GREY;
-      const place = element ? '' : `${Math.round(x * 2)}|${size}|${fill}`;
+      const place = Math.round(x * 2);
       const covered = element ? undefined : painted.get(place);
       const mark: KeyMark = {
         // The volumes are the record's own: a press copies the key.

@@ -4,8 +4,7 @@
 // whole pattern in view. Each step is timed in the page from the press (or the wheel step, or
 // the scroll) to the second animation frame after it, as a designer would see it drawn.
 // Signing in needs the local sign-in service, so this runs where the end-to-end tests run:
-//   scripts/local-auth scripts/with-display node bench/webview/timeline-program.mjs
-// with the variables of the build's local-auth.env, QS_BINARY and QS_BUILD_DIR set.
+//   scripts/run-e2e build/dev ../../bench/webview/timeline-program.mjs
 import { mkdtempSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';

@@ -94,3 +94,56 @@ describe('buildPattern', () => {
     expect(unsendable(buildPattern(rows, [sample({ origin: NaN })], '', false, basePalette))).toMatch(/not a number/);
   });
 });
+
+describe('building a document for playing', () => {
+  const frozen = <T>(v: T): T => {
+    if (v && typeof v === 'object' && !Object.isFrozen(v)) {
+      Object.freeze(v);
+      for (const x of Object.values(v)) frozen(x);
+    }
+    return v;
+  };
+  const document = () =>
+    frozen({
+      rows: [row(0), row(1)],
+      samples: [
+        sample({ track: 0, keys: [key(0.4, 80), key(0.1, 35)], waypoints: [point(0.2, 60)] }),
+        sample({ track: 1, origin: 1 }),
+        sample({ track: 0, origin: 2, keys: [key(0, 100)] }),
+      ],
+    });
+
+  it('gives the record of the last play back while the document is the same, and a new one after a change', () => {
+    const { rows, samples } = document();
+    const first = buildPattern(rows, samples);
+    expect(buildPattern(rows, samples)).toBe(first);
+    const changed = frozen([...samples.slice(0, 2), sample({ track: 0, origin: 3 })]);
+    const second = buildPattern(rows, changed);
+    expect(second).not.toBe(first);
+    expect(second).toEqual(buildPattern([...rows], [...changed]));
+    // Saving builds afresh: a file name, or values kept for the file.
+    expect(buildPattern(rows, samples, 'a.opn')).not.toBe(first);
+    expect(buildPattern(rows, samples, undefined, false)).not.toBe(first);
+  });
+
+  it('builds what an unfrozen copy of the document builds, and checks it alike', () => {
+    const { rows, samples } = document();
+    const copy = structuredClone({ rows, samples });
+    const shared = buildPattern(rows, samples);
+    expect(shared).toEqual(buildPattern(copy.rows, copy.samples));
+    expect(unsendable(shared)).toBe(unsendable(buildPattern(copy.rows, copy.samples)));
+    const bad = frozen([sample({ track: 1, signalIndex: 300 })]);
+    expect(unsendable(buildPattern(rows, bad))).toBe('track 1 sample 0: signal 300');
+  });
+
+  it('puts each weight at its actuator, however the key lists them', () => {
+    const volumes = Array.from({ length: 20 }, (_, i) => ({ index: i, volume: i * 5 }));
+    const shuffled = [...volumes].reverse();
+    const odd = [...volumes.slice(0, 19), { index: 3, volume: 77 }];
+    for (const list of [volumes, shuffled, odd]) {
+      const s = sample({ track: 0, keys: [{ id: 'k', timestamp: 0, volumes: list }] });
+      const weights = buildPattern([row(0)], [s], '', false).tracks[0].samples[0].spatKeyframes[0].weights;
+      expect(weights).toEqual([...list].sort((a, b) => a.index - b.index).map((v) => v.volume));
+    }
+  });
+});

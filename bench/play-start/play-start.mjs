@@ -110,14 +110,14 @@ async function pageSteps(fileText) {
     for (let r = 0; r < reps; r++) {
       const doc = documentOf();
       let t = performance.now();
-      const p = build.buildPattern(doc.rows, doc.samples);
+      const p = build.buildPlayedDocument(doc.rows, doc.samples);
       if (sendable.unsendable(p) !== undefined) throw new Error('the built pattern is not sendable');
       fresh.push(performance.now() - t);
       t = performance.now();
       JSON.stringify(p);
       text.push(performance.now() - t);
       t = performance.now();
-      build.buildPattern(doc.rows, doc.samples);
+      if (build.buildPlayedDocument(doc.rows, doc.samples) !== p) throw new Error('an unchanged document was built again');
       again.push(performance.now() - t);
     }
     return { page_build_and_check_ms: median(fresh), page_json_ms: median(text), page_build_unchanged_ms: median(again) };
@@ -170,7 +170,17 @@ function presser() {
   };
 }
 
+// The page's side of one press: when the key event reached the page, when the page was free
+// again after handling it (the build, the check, the text and the message posted), and when the
+// playhead first moved.
 const PROBE = `
+  window.__benchKey = null;
+  window.__benchFree = null;
+  addEventListener('keydown', (e) => {
+    if (e.key !== ' ') return;
+    window.__benchKey = performance.timeOrigin + e.timeStamp;
+    setTimeout(() => { window.__benchFree = performance.timeOrigin + performance.now(); }, 0);
+  }, { capture: true, once: true });
   window.__benchMoved = null;
   let first = null;
   const look = (t) => {
@@ -209,7 +219,14 @@ async function programRuns(file, log) {
       const pressed = await keys.press();
       const frame = await until(() => firstPlayFrameAfter(log, pressed), 'the first play frame', 30000);
       const moved = await until(() => driver.executeScript('return window.__benchMoved'), 'the playhead moves', 30000);
-      runs.push({ first_frame_ms: (frame - pressed) * 1e3, playhead_moved_ms: moved - offset - pressed * 1e3 });
+      const page = await driver.executeScript('return [window.__benchKey, window.__benchFree]');
+      const since = (wall) => (wall == null ? NaN : wall - offset - pressed * 1e3);
+      runs.push({
+        first_frame_ms: (frame - pressed) * 1e3,
+        playhead_moved_ms: since(moved),
+        key_event_ms: since(page[0]),
+        page_free_ms: since(page[1]),
+      });
       await sleep(300);
       await keys.press(); // stops
       await until(async () => !(await driver.executeScript('return !!document.querySelector(\'[data-testid="playhead"]\')')), 'playing stops', 10000);
@@ -235,6 +252,8 @@ for (const n of sizes) {
   const m = {
     space_to_first_frame_ms: median(program.map((r) => r.first_frame_ms)),
     space_to_playhead_move_ms: median(program.map((r) => r.playhead_moved_ms)),
+    space_to_key_event_ms: median(program.map((r) => r.key_event_ms)),
+    space_to_page_free_ms: median(program.map((r) => r.page_free_ms)),
     floor_ms: median(floor.map((r) => r.total_ms)),
   };
   results[n] = {
@@ -249,7 +268,8 @@ for (const n of sizes) {
       back_end_play_ms: round(steps.back_end_play_ms),
       sdk_load_ms: round(median(floor.map((r) => r.load_ms))),
       sdk_play_ms: round(median(floor.map((r) => r.play_ms))),
-      message_passing_ms: 'in the total: not timed on its own',
+      page_handling_in_program_ms: round(median(program.map((r) => r.page_free_ms - r.key_event_ms))),
+      after_page_to_first_frame_ms: round(median(program.map((r) => r.first_frame_ms - r.page_free_ms))),
     },
     steps_before: {
       bridge_parse_ms: round(steps.bridge_parse_before_ms),

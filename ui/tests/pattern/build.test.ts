@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { basePalette } from '$lib/model/palette';
-import { buildPattern, patternDuration, roundUpToMs } from '$lib/pattern/build';
+import { buildPattern, buildPlayedDocument, isSharedRecord, patternDuration, roundUpToMs } from '$lib/pattern/build';
 import { unsendable } from '$lib/pattern/sendable';
 import { key, point, row, sample } from '../model/fixtures';
 
@@ -96,44 +96,38 @@ describe('buildPattern', () => {
 });
 
 describe('building a document for playing', () => {
-  const frozen = <T>(v: T): T => {
-    if (v && typeof v === 'object' && !Object.isFrozen(v)) {
-      Object.freeze(v);
-      for (const x of Object.values(v)) frozen(x);
-    }
-    return v;
-  };
-  const document = () =>
-    frozen({
-      rows: [row(0), row(1)],
-      samples: [
-        sample({ track: 0, keys: [key(0.4, 80), key(0.1, 35)], waypoints: [point(0.2, 60)] }),
-        sample({ track: 1, origin: 1 }),
-        sample({ track: 0, origin: 2, keys: [key(0, 100)] }),
-      ],
-    });
-
-  it('gives the record of the last play back while the document is the same, and a new one after a change', () => {
-    const { rows, samples } = document();
-    const first = buildPattern(rows, samples);
-    expect(buildPattern(rows, samples)).toBe(first);
-    const changed = frozen([...samples.slice(0, 2), sample({ track: 0, origin: 3 })]);
-    const second = buildPattern(rows, changed);
-    expect(second).not.toBe(first);
-    expect(second).toEqual(buildPattern([...rows], [...changed]));
-    // Saving builds afresh: a file name, or values kept for the file.
-    expect(buildPattern(rows, samples, 'a.opn')).not.toBe(first);
-    expect(buildPattern(rows, samples, undefined, false)).not.toBe(first);
+  const document = () => ({
+    rows: [row(0), row(1)],
+    samples: [
+      sample({ track: 0, keys: [key(0.4, 80), key(0.1, 35)], waypoints: [point(0.2, 60)] }),
+      sample({ track: 1, origin: 1 }),
+      sample({ track: 0, origin: 2, keys: [key(0, 100)] }),
+    ],
   });
 
-  it('builds what an unfrozen copy of the document builds, and checks it alike', () => {
+  it('gives the record of the last play back while the document is the same, and builds anew after a change', () => {
     const { rows, samples } = document();
-    const copy = structuredClone({ rows, samples });
-    const shared = buildPattern(rows, samples);
-    expect(shared).toEqual(buildPattern(copy.rows, copy.samples));
-    expect(unsendable(shared)).toBe(unsendable(buildPattern(copy.rows, copy.samples)));
-    const bad = frozen([sample({ track: 1, signalIndex: 300 })]);
-    expect(unsendable(buildPattern(rows, bad))).toBe('track 1 sample 0: signal 300');
+    const first = buildPlayedDocument(rows, samples);
+    expect(first).toEqual(buildPattern(rows, samples));
+    expect(buildPlayedDocument(rows, samples)).toBe(first);
+    expect(isSharedRecord(first)).toBe(true);
+    expect(isSharedRecord(buildPattern(rows, samples))).toBe(false);
+    // An edit replaces the sample it changes and the list that holds it.
+    const changed = [...samples.slice(0, 2), { ...samples[2], origin: 3 }];
+    const second = buildPlayedDocument(rows, changed);
+    expect(second).not.toBe(first);
+    expect(second).toEqual(buildPattern(rows, changed));
+    expect(second.tracks[0].samples[0]).toBe(first.tracks[0].samples[0]);  // the kept sample is not built again
+    expect(buildPlayedDocument([...rows], changed)).not.toBe(second);
+  });
+
+  it('checks each sample as it builds it, as the whole record is checked', () => {
+    const { rows } = document();
+    const bad = [sample({ track: 1, signalIndex: 300 }), sample({ track: 1, repeatCount: 300 })];
+    const record = buildPlayedDocument(rows, bad);
+    expect(unsendable(record)).toBe('track 1 sample 0: signal 300');
+    expect(unsendable(structuredClone(record))).toBe('track 1 sample 0: signal 300');
+    expect(unsendable(buildPlayedDocument(rows, [bad[1]]))).toBe('track 1 sample 0: repeat count 300');
   });
 
   it('puts each weight at its actuator, however the key lists them', () => {

@@ -100,12 +100,11 @@ function buildSample(c: TimelineSample, forPlaying: boolean): Sample {
   };
 }
 
-// Samples of the document are frozen and replaced, never changed: a played sample built from
-// one is built once, and checked once for sending as it is built.
+// The document's samples are replaced, never changed in place: a played sample built from one
+// is built once, and checked once for sending as it is built.
 const playedSamples = new WeakMap<TimelineSample, Sample>();
 
 function playedSample(c: TimelineSample): Sample {
-  if (!Object.isFrozen(c)) return buildSample(c, true);
   let built = playedSamples.get(c);
   if (!built) {
     built = buildSample(c, true);
@@ -119,6 +118,16 @@ function playedSample(c: TimelineSample): Sample {
 const trackVolume = (v: number, forPlaying: boolean): number =>
   forPlaying ? volumeToAmplitude(v) : Math.min(255, Math.max(0, Math.round(v)));
 
+export function buildPattern(
+  rows: readonly TrackRow[],
+  samples: readonly TimelineSample[],
+  fileName?: string,
+  forPlaying = true,
+  palette: readonly string[] = trackPalette,
+): Pattern {
+  return build(rows, samples, fileName, forPlaying, palette, (s) => buildSample(s, forPlaying));
+}
+
 interface LastPlayed {
   rows: readonly TrackRow[];
   samples: readonly TimelineSample[];
@@ -128,31 +137,27 @@ interface LastPlayed {
 let lastPlayed: LastPlayed | undefined;
 const shared = new WeakSet<Pattern>();
 
-/** Whether buildPattern may hand out this record again (it is built from a document for playing): nothing changes it. */
-export const isSharedRecord = (p: Pattern): boolean => shared.has(p);
-
 /**
- * The pattern record of the rows and samples. For playing a document as it stands (frozen rows
- * and samples, no file name), the same rows and samples give back the very record built last
- * time: callers only read it.
+ * The record that plays the document's rows and samples (its stores' state, which is replaced
+ * and never changed in place): buildPattern's for playing, built once per document. The same
+ * rows and samples give back the very record built last time, and a sample kept since then is
+ * not built again. Callers only read the record.
  */
-export function buildPattern(
+export function buildPlayedDocument(
   rows: readonly TrackRow[],
   samples: readonly TimelineSample[],
-  fileName?: string,
-  forPlaying = true,
   palette: readonly string[] = trackPalette,
 ): Pattern {
-  const reusable = forPlaying && fileName === undefined && Object.isFrozen(rows) && Object.isFrozen(samples);
   const last = lastPlayed;
-  if (reusable && last && last.rows === rows && last.samples === samples && last.palette === palette) return last.pattern;
-  const pattern = build(rows, samples, fileName, forPlaying, palette);
-  if (reusable) {
-    lastPlayed = { rows, samples, palette, pattern };
-    shared.add(pattern);
-  }
+  if (last && last.rows === rows && last.samples === samples && last.palette === palette) return last.pattern;
+  const pattern = build(rows, samples, undefined, true, palette, playedSample);
+  lastPlayed = { rows, samples, palette, pattern };
+  shared.add(pattern);
   return pattern;
 }
+
+/** Whether the record is one buildPlayedDocument hands out (again): nothing changes it. */
+export const isSharedRecord = (p: Pattern): boolean => shared.has(p);
 
 function build(
   rows: readonly TrackRow[],
@@ -160,13 +165,14 @@ function build(
   fileName: string | undefined,
   forPlaying: boolean,
   palette: readonly string[],
+  sampleOf: (s: TimelineSample) => Sample,
 ): Pattern {
   // The samples of each row in document order, gathered in one pass.
   const byRow = new Map<number, Sample[]>();
   for (const r of rows) if (!byRow.has(r.id)) byRow.set(r.id, []);
   for (const s of samples) {
     const list = byRow.get(s.track);
-    if (list) list.push(forPlaying ? playedSample(s) : buildSample(s, false));
+    if (list) list.push(sampleOf(s));
   }
   const tracks: Track[] = rows.map((r, i) => ({
     color: paletteAt(palette, r.id),

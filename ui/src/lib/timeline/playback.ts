@@ -3,7 +3,7 @@
 // position that the playback clock reports.
 import { get, writable, type Writable } from 'svelte/store';
 import { listen } from '$lib/bridge';
-import { buildPattern, isSharedRecord } from '$lib/pattern/build';
+import { buildPlayedDocument, isSharedRecord } from '$lib/pattern/build';
 import type { Pattern } from '$lib/pattern/record';
 import { INVALID_JSON, INVALID_PARAM, NOT_CONNECTED, sdk } from '$lib/plugins/sdk';
 import { unsendable } from '$lib/pattern/sendable';
@@ -125,7 +125,7 @@ export async function stopPlayback(): Promise<boolean> {
 
 /** Builds the pattern from the document as it stands and plays it from the cursor. */
 export function playDocument(): Promise<boolean> {
-  return playPattern(buildPattern(get(tracks), get(samples)), get(cursor));
+  return playPattern(buildPlayedDocument(get(tracks), get(samples)), get(cursor));
 }
 
 /** Stops for good: repeat goes off first, so the "stop" that follows ends playing. */

@@ -10,7 +10,9 @@ BUILD := build/$(PRESET)
 
 all: build
 
+# A build folder copied or moved with its checkout is named before CMake runs.
 deps:
+	@scripts/check-build-dirs
 	@scripts/install-deps
 
 build: deps

@@ -1,10 +1,15 @@
 #include "authentication/peer_owner.hpp"
 
 #include <arpa/inet.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -72,18 +77,71 @@ std::optional<uid_t> tcp_socket_owner(std::istream& table, TcpEnd local, TcpEnd 
   return std::nullopt;
 }
 
-std::optional<uid_t> tcp_peer_owner(int fd) {
-  auto ours = end_of(fd, true);
-  auto theirs = end_of(fd, false);
-  if (!ours || !theirs) return std::nullopt;
+TcpOwnerQuery query_socket_diag(TcpEnd local, TcpEnd remote) {
+  int nl = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+  if (nl < 0) return {TcpOwnerQuery::Unavailable, std::nullopt};
+  struct {
+    nlmsghdr header;
+    inet_diag_req_v2 request;
+  } ask{};
+  ask.header.nlmsg_len = sizeof ask;
+  ask.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+  ask.header.nlmsg_flags = NLM_F_REQUEST;  // one socket, found by its ends: no walk through the table
+  ask.request.sdiag_family = AF_INET;
+  ask.request.sdiag_protocol = IPPROTO_TCP;
+  ask.request.idiag_states = ~0u;
+  ask.request.id.idiag_sport = htons(local.port);
+  ask.request.id.idiag_dport = htons(remote.port);
+  ask.request.id.idiag_src[0] = local.address;
+  ask.request.id.idiag_dst[0] = remote.address;
+  ask.request.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
+  ask.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+  sockaddr_nl kernel{};
+  kernel.nl_family = AF_NETLINK;
+  TcpOwnerQuery result{TcpOwnerQuery::Unavailable, std::nullopt};
+  alignas(nlmsghdr) char answer[1024];
+  pollfd p{nl, POLLIN, 0};
+  if (::sendto(nl, &ask, sizeof ask, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) == sizeof ask &&
+      ::poll(&p, 1, 1000) == 1) {
+    ssize_t n = ::recv(nl, answer, sizeof answer, 0);
+    const auto* h = reinterpret_cast<const nlmsghdr*>(answer);
+    if (n >= static_cast<ssize_t>(sizeof(nlmsghdr)) && NLMSG_OK(h, static_cast<unsigned>(n))) {
+      if (h->nlmsg_type == SOCK_DIAG_BY_FAMILY && h->nlmsg_len >= NLMSG_LENGTH(sizeof(inet_diag_msg))) {
+        const auto* m = static_cast<const inet_diag_msg*>(NLMSG_DATA(h));
+        result = {TcpOwnerQuery::Answered, static_cast<uid_t>(m->idiag_uid)};
+      } else if (h->nlmsg_type == NLMSG_ERROR && h->nlmsg_len >= NLMSG_LENGTH(sizeof(nlmsgerr))) {
+        // No such socket is an answer; anything else (no diagnostics in this kernel) is not.
+        const auto* e = static_cast<const nlmsgerr*>(NLMSG_DATA(h));
+        if (e->error == -ENOENT) result = {TcpOwnerQuery::Answered, std::nullopt};
+      }
+    }
+  }
+  ::close(nl);
+  return result;
+}
+
+std::optional<uid_t> tcp_socket_owner_in_tables(TcpEnd local, TcpEnd remote) {
   // A peer's IPv4 socket is listed in tcp; a dual-stack IPv6 socket that
   // connected to an IPv4 address, in tcp6.
   for (const char* path : {"/proc/net/tcp", "/proc/net/tcp6"}) {
     std::ifstream table(path);
     if (!table) continue;
-    if (auto owner = tcp_socket_owner(table, *theirs, *ours)) return owner;
+    if (auto owner = tcp_socket_owner(table, local, remote)) return owner;
   }
   return std::nullopt;
+}
+
+std::optional<uid_t> tcp_peer_owner(int fd) {
+  auto ours = end_of(fd, true);
+  auto theirs = end_of(fd, false);
+  if (!ours || !theirs) return std::nullopt;
+  // The tables list every socket of the machine and take milliseconds to
+  // read once there are hundreds; the kernel's socket diagnostics look the
+  // one socket up by its ends. The tables serve a kernel without them.
+  // (Both find a dual-stack IPv6 peer socket that connected to an IPv4 address.)
+  auto asked = query_socket_diag(*theirs, *ours);
+  if (asked.outcome == TcpOwnerQuery::Answered) return asked.owner;
+  return tcp_socket_owner_in_tables(*theirs, *ours);
 }
 
 bool peer_is_own_user(int fd) {

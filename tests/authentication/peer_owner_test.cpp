@@ -1,6 +1,6 @@
-// The owner of a loopback peer's socket, read from the system's socket
-// tables: the lines of a table, and real connections from this user and from
-// another one.
+// The owner of a loopback peer's socket, from the kernel's socket
+// diagnostics and from its socket tables: the lines of a table, and real
+// connections from this user and from another one.
 #include "authentication/peer_owner.hpp"
 
 #include "other_user.hpp"
@@ -87,16 +87,52 @@ class Listener {
   int port_ = 0;
 };
 
-TEST(PeerOwner, APeerOfThisProcessIsThisUsers) {
+// The peer's ends, as the peer's socket has them: ours the other way round.
+std::pair<TcpEnd, TcpEnd> peer_ends(int served) {
+  sockaddr_in ours{}, theirs{};
+  socklen_t n = sizeof ours;
+  ::getsockname(served, reinterpret_cast<sockaddr*>(&ours), &n);
+  n = sizeof theirs;
+  ::getpeername(served, reinterpret_cast<sockaddr*>(&theirs), &n);
+  return {{theirs.sin_addr.s_addr, ntohs(theirs.sin_port)}, {ours.sin_addr.s_addr, ntohs(ours.sin_port)}};
+}
+
+// A dual-stack IPv6 socket connected to 127.0.0.1 through its IPv4-mapped address.
+int connect_dual_stack(int port) {
+  int fd = ::socket(AF_INET6, SOCK_STREAM, 0);
+  sockaddr_in6 a{};
+  a.sin6_family = AF_INET6;
+  a.sin6_port = htons(static_cast<std::uint16_t>(port));
+  ::inet_pton(AF_INET6, "::ffff:127.0.0.1", &a.sin6_addr);
+  EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  return fd;
+}
+
+TEST(PeerOwner, APeerOfThisProcessIsThisUsersInTheDiagnosticsAndTheTables) {
   Listener listener;
   ASSERT_GT(listener.port(), 0);
-  int peer = listener.connect();
-  int served = listener.accept();
-  EXPECT_EQ(tcp_peer_owner(served), ::geteuid());
-  EXPECT_TRUE(peer_is_own_user(served));
-  ::close(peer);
-  ::close(served);
-  EXPECT_EQ(tcp_peer_owner(-1), std::nullopt);  // no socket at all
+  for (bool dual_stack : {false, true}) {
+    int peer = dual_stack ? connect_dual_stack(listener.port()) : listener.connect();
+    int served = listener.accept();
+    const auto [local, remote] = peer_ends(served);
+    const auto asked = query_socket_diag(local, remote);
+    if (asked.outcome == TcpOwnerQuery::Answered) {
+      EXPECT_EQ(asked.owner, ::geteuid()) << dual_stack;
+    }
+    EXPECT_EQ(tcp_socket_owner_in_tables(local, remote), ::geteuid()) << dual_stack;
+    EXPECT_EQ(tcp_peer_owner(served), ::geteuid()) << dual_stack;
+    EXPECT_TRUE(peer_is_own_user(served));
+    ::close(peer);
+    ::close(served);
+  }
+  // Ends no socket has; no socket at all.
+  const TcpEnd nowhere{htonl(INADDR_LOOPBACK), 1}, listening{htonl(INADDR_LOOPBACK), std::uint16_t(listener.port())};
+  const auto asked = query_socket_diag(nowhere, listening);
+  if (asked.outcome == TcpOwnerQuery::Answered) {
+    EXPECT_EQ(asked.owner, std::nullopt);
+  }
+  EXPECT_EQ(tcp_socket_owner_in_tables(nowhere, listening), std::nullopt);
+  EXPECT_EQ(tcp_peer_owner(-1), std::nullopt);
 }
 
 TEST(PeerOwner, APeerOfAnotherUserIsNot) {
@@ -106,6 +142,8 @@ TEST(PeerOwner, APeerOfAnotherUserIsNot) {
   OtherUser other;
   ASSERT_EQ(other.hold(listener.port(), 1), 1);
   int served = listener.accept();
+  const auto [local, remote] = peer_ends(served);
+  EXPECT_EQ(tcp_socket_owner_in_tables(local, remote), uid_t(65534));
   EXPECT_EQ(tcp_peer_owner(served), uid_t(65534));
   EXPECT_FALSE(peer_is_own_user(served));
   ::close(served);

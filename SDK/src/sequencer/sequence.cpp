@@ -237,13 +237,12 @@ bool Sequence::sendSample(int k, int& result) {
 // later of the two is the end.
 void Sequence::noteSlotEnd(int slot, int k, int sample, float offset) {
   const float end = pattern_->getSampleEnd(k, sample);
-  float until = std::numeric_limits<float>::infinity();
-  if (end != 0.0f) {
+  float until = std::numeric_limits<float>::infinity();  // no end: it plays until stopped
+  if (end != 0.0f && std::isfinite(end)) {
     const float left = std::max(0.0f, end - pattern_->getSampleTimestamp(k, sample) - offset);
     const float stretch = speed_ > 0.0f && speed_ < 1.0f ? 1.0f / speed_ : 1.0f;
     until = passSeconds(Clock::now()) + left * stretch;
   }
-  if (std::isnan(until)) until = std::numeric_limits<float>::infinity();
   heldUntil_.insert_or_assign(slot, until);
 }
 

@@ -3,8 +3,8 @@
 // toolbar, pans with Shift and the wheel and scrolls the rows, at the first zoom and with the
 // whole pattern in view. Each step is timed in the page from the press (or the wheel step, or
 // the scroll) to the second animation frame after it, as a designer would see it drawn.
-// Signing in needs the local sign-in service, so this runs where the end-to-end tests run:
-//   scripts/run-e2e build/dev ../../bench/webview/timeline-program.mjs
+// Signing in needs the local sign-in service, so this runs as the end-to-end tests run
+// (bench-timeline-program in the build's bench folder starts it so).
 import { mkdtempSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';

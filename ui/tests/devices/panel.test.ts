@@ -6,7 +6,7 @@ import DevicePanel from '../../src/components/devices/DevicePanel.svelte';
 import StatusButton from '../../src/components/devices/StatusButton.svelte';
 import { setTransport } from '$lib/bridge';
 import { connectionState, currentDevice, devices } from '$lib/devices/session';
-import { ConnectionState, DeviceType } from '$lib/devices/types';
+import { ConnectionState, DeviceType } from '$lib/model/devices';
 import { overlayPanel } from '$lib/shell/stores';
 import { toasts } from '$lib/shell/toasts';
 import { installFakeBridge, Refusal, type FakeBridge } from '../fake-bridge';

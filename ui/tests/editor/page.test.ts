@@ -7,7 +7,7 @@ import { setTransport } from '$lib/bridge';
 import { playing } from '$lib/editor/session';
 import { KEYS_WARNING, OVERLAP_WARNING } from '$lib/editor/warnings';
 import { SelectionType } from '$lib/model/enums';
-import type { Pattern } from '$lib/pattern/record';
+import type { Pattern } from '$lib/model/record';
 import { currentFile, currentSelection, cursor, samples, tracks, unsavedChanges } from '$lib/session';
 import { toasts } from '$lib/shell/toasts';
 import { installFakeBridge, Refusal, type FakeBridge } from '../fake-bridge';

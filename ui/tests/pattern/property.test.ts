@@ -14,7 +14,7 @@ import { uniformVolumes } from '$lib/model/actuators';
 import { basePalette } from '$lib/model/palette';
 import type { TimelineSample } from '$lib/model/types';
 import { buildPattern } from '$lib/pattern/build';
-import type { Pattern } from '$lib/pattern/record';
+import type { Pattern } from '$lib/model/record';
 import { unsendable } from '$lib/pattern/sendable';
 import { GET_CATEGORIES } from '$lib/plugins/library';
 import { harness } from '../document/harness';

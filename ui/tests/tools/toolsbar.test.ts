@@ -6,7 +6,7 @@ import ToolsBar from '../../src/components/tools/ToolsBar.svelte';
 import { setTransport } from '$lib/bridge';
 import { connectionState, currentDevice, devices } from '$lib/devices/session';
 import { DISCONNECTION_WARNING } from '$lib/devices/status';
-import { ConnectionState } from '$lib/devices/types';
+import { ConnectionState } from '$lib/model/devices';
 import { SelectionType } from '$lib/model/enums';
 import type { TimelineSample } from '$lib/model/types';
 import { brushSize, currentSelection, samples, selectedViews, volume } from '$lib/session';

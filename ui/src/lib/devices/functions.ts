@@ -5,7 +5,7 @@ import type { Toasts } from '$lib/shell/toasts';
 import { applicationCommands } from '$lib/plugins/application';
 import { NOT_CONNECTED, OTHER, sdkCommands, type Invoke } from '$lib/plugins/sdk';
 import type { DeviceStores } from './stores';
-import { ConnectionState, type DeviceInfo } from './types';
+import { ConnectionState, type DeviceInfo } from '$lib/model/devices';
 
 export type { Invoke };
 

@@ -6,7 +6,7 @@ import type { BridgeEvent } from '$lib/bridge';
 import type { Toasts } from '$lib/shell/toasts';
 import type { DeviceFunctions } from './functions';
 import type { DeviceStores } from './stores';
-import { ConnectionState } from './types';
+import { ConnectionState } from '$lib/model/devices';
 
 export const DISCONNECTION_WARNING = 'Disconnection occured. Check if everything is correctly plug';
 

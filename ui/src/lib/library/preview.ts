@@ -3,7 +3,7 @@
 import { writable } from 'svelte/store';
 import { ACTUATOR_COUNT, backZone, frontZone, leftZone, rightZone } from '$lib/model/actuators';
 import { volumeToAmplitude } from '$lib/model/volume';
-import type { Pattern } from '$lib/pattern/record';
+import type { Pattern } from '$lib/model/record';
 import type { EffectInfo } from './categories';
 
 export const previewTarget = writable<EffectInfo | undefined>(undefined);

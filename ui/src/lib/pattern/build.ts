@@ -5,7 +5,7 @@ import { paletteAt, trackPalette } from '$lib/model/palette';
 import { loops, playingLength, sampleEnd } from '$lib/model/sampleTime';
 import type { TimelineSample, TrackRow } from '$lib/model/types';
 import { volumeToAmplitude } from '$lib/model/volume';
-import type { Keyframe, Pattern, Sample, Track, TrackData, VolumeKey } from './record';
+import type { Keyframe, Pattern, Sample, Track, TrackData, VolumeKey } from '$lib/model/record';
 
 /**
  * t rounded up to the next millisecond (t itself when it is a whole number of them). A file

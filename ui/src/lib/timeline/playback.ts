@@ -4,7 +4,7 @@
 import { get, writable, type Writable } from 'svelte/store';
 import { listen } from '$lib/bridge';
 import { buildPattern } from '$lib/pattern/build';
-import type { Pattern } from '$lib/pattern/record';
+import type { Pattern } from '$lib/model/record';
 import { INVALID_JSON, INVALID_PARAM, NOT_CONNECTED, sdk } from '$lib/plugins/sdk';
 import { unsendable } from '$lib/pattern/sendable';
 import { cursor, samples, tracks } from '$lib/session';

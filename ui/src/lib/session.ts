@@ -20,7 +20,7 @@ import { readStore } from '$lib/store/contract';
 import { createTrackerRegistry, followCurrent } from '$lib/store/registry';
 import { createTimeline } from '$lib/timeline/stores';
 import { createZoomStore } from '$lib/timeline/zoom';
-import { toasts } from '$lib/shell/toasts';
+import { toasts } from '$lib/notices/toasts';
 
 export const editing = createEditingState((event, payload) => void emit(event, payload));
 export const { currentSelection, cursor, clipboard, unsavedChanges, brushMode, brushSize, selectedViews, currentFile } = editing;

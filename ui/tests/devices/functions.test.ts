@@ -5,7 +5,7 @@ import { DISCONNECTION_WARNING, followConnection, type Listen } from '$lib/devic
 import { createDeviceStores } from '$lib/devices/stores';
 import { ConnectionState } from '$lib/model/devices';
 import type { BridgeEvent } from '$lib/bridge';
-import { createToasts } from '$lib/shell/toasts';
+import { createToasts } from '$lib/notices/toasts';
 import { deferred, toastLog } from '../toast-log';
 import { device } from './fixtures';
 

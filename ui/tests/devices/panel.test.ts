@@ -8,7 +8,7 @@ import { setTransport } from '$lib/bridge';
 import { connectionState, currentDevice, devices } from '$lib/devices/session';
 import { ConnectionState, DeviceType } from '$lib/model/devices';
 import { overlayPanel } from '$lib/shell/stores';
-import { toasts } from '$lib/shell/toasts';
+import { toasts } from '$lib/notices/toasts';
 import { installFakeBridge, Refusal, type FakeBridge } from '../fake-bridge';
 import { deferred, toastLog } from '../toast-log';
 import { device } from './fixtures';

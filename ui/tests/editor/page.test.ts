@@ -9,7 +9,7 @@ import { KEYS_WARNING, OVERLAP_WARNING } from '$lib/editor/warnings';
 import { SelectionType } from '$lib/model/enums';
 import type { Pattern } from '$lib/model/record';
 import { currentFile, currentSelection, cursor, samples, tracks, unsavedChanges } from '$lib/session';
-import { toasts } from '$lib/shell/toasts';
+import { toasts } from '$lib/notices/toasts';
 import { installFakeBridge, Refusal, type FakeBridge } from '../fake-bridge';
 import { key, point, row, sample } from '../model/fixtures';
 import { seedDocument } from './session-doc';

@@ -3,7 +3,7 @@ import { render, screen } from '@testing-library/svelte';
 import { tick } from 'svelte';
 import { get } from 'svelte/store';
 import Toast from '../../src/components/shared/Toast.svelte';
-import { toasts, ToastType } from '$lib/shell/toasts';
+import { toasts, ToastType } from '$lib/notices/toasts';
 import { rootFontSize } from '$lib/shell/stores';
 import { riseOffset } from '$lib/shell/motion';
 import { animations } from '../dom-fakes';

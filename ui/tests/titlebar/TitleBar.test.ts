@@ -7,7 +7,7 @@ import { setTransport } from '$lib/bridge';
 import { currentUser, setSignOut } from '$lib/account/user';
 import * as session from '$lib/session';
 import { readStore } from '$lib/store/contract';
-import { push } from '$lib/shell/router';
+import { push } from '$lib/router';
 import { overlayPanel } from '$lib/shell/stores';
 import { windowState } from '$lib/shell/windowState';
 import { installFakeBridge, type FakeBridge } from '../fake-bridge';

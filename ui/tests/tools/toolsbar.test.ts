@@ -11,7 +11,7 @@ import { SelectionType } from '$lib/model/enums';
 import type { TimelineSample } from '$lib/model/types';
 import { brushSize, currentSelection, samples, selectedViews, volume } from '$lib/session';
 import { contextMenu, overlayPanel, textFocus } from '$lib/shell/stores';
-import { toasts } from '$lib/shell/toasts';
+import { toasts } from '$lib/notices/toasts';
 import { installFakeBridge, Refusal, type FakeBridge } from '../fake-bridge';
 import { key, row, sample } from '../model/fixtures';
 import { toastLog } from '../toast-log';

@@ -8,7 +8,7 @@ import {
   signOut,
   type UserCredential,
 } from 'firebase/auth';
-import { toasts } from '$lib/shell/toasts';
+import { toasts } from '$lib/notices/toasts';
 import { hostedAuth, isHostedError, jsonText } from './hosted';
 import { accountCreationAddress, passwordResetAddress } from './settings';
 import { authBusy, formError, mailSent } from './stores';

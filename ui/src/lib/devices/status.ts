@@ -3,7 +3,7 @@
 // asked for), and a vest is connected automatically.
 import { get } from 'svelte/store';
 import type { BridgeEvent } from '$lib/bridge';
-import type { Toasts } from '$lib/shell/toasts';
+import type { Toasts } from '$lib/notices/toasts';
 import type { DeviceFunctions } from './functions';
 import type { DeviceStores } from './stores';
 import { ConnectionState } from '$lib/model/devices';

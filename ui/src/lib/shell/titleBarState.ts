@@ -4,7 +4,7 @@ import { derived, type Readable } from 'svelte/store';
 import { currentUser } from '$lib/account/user';
 import type { Readable as AnyReadable } from '$lib/store/contract';
 import type { Tracker } from '$lib/store/tracker';
-import { location } from './router';
+import { location } from '$lib/router';
 import { overlayPanel } from './stores';
 import type { MenuState } from './titleMenus';
 

@@ -8,7 +8,7 @@ import type { Pattern } from '$lib/model/record';
 import { INVALID_JSON, INVALID_PARAM, NOT_CONNECTED, sdk } from '$lib/plugins/sdk';
 import { unsendable } from '$lib/pattern/sendable';
 import { cursor, samples, tracks } from '$lib/session';
-import { toasts } from '$lib/shell/toasts';
+import { toasts } from '$lib/notices/toasts';
 
 export const INVALID_PARAMETERS = 'Invalid parameters';
 export const VEST_NOT_CONNECTED = 'Vest not connected';

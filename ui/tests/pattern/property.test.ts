@@ -9,7 +9,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { beforeAll, describe, expect, it } from 'vitest';
 import { addSample } from '$lib/document/actions';
-import type { EffectCategory } from '$lib/library/categories';
+import type { EffectCategory } from '$lib/model/effects';
 import { uniformVolumes } from '$lib/model/actuators';
 import { basePalette } from '$lib/model/palette';
 import type { TimelineSample } from '$lib/model/types';

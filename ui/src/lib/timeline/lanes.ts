@@ -5,6 +5,7 @@ import { copySample } from '$lib/model/copy';
 import { paletteAt } from '$lib/model/palette';
 import { samplesCollide } from '$lib/model/placement';
 import { loops, sampleEnd } from '$lib/model/sampleTime';
+import type { EffectInfo } from '$lib/model/effects';
 import type { TimelineSample, TrackRow } from '$lib/model/types';
 import type { View } from './geometry';
 
@@ -33,13 +34,6 @@ export function showsInView(s: TimelineSample, start: number, end: number): bool
 export function blockColor(row: TrackRow, rows: readonly TrackRow[], palette: readonly string[]): string {
   const otherSolo = rows.some((r) => r.solo && r.id !== row.id);
   return (row.muted || row.lock || otherSolo) && !row.solo ? GREYED : rowColor(row, palette);
-}
-
-export interface EffectInfo {
-  name: string;
-  duration: number;
-  loopable?: boolean;
-  signalIndex: number;
 }
 
 /** A new sample of a library effect at `origin`: one key at time 0 with all 20 volumes at 100. */

@@ -5,7 +5,7 @@ import { colorOf } from '$lib/model/palette';
 import { absoluteKeyTime, effectiveStop, loops } from '$lib/model/sampleTime';
 import type { SelectedKey, Selection, TimelineSample, TrackRow } from '$lib/model/types';
 import { keySpan } from '$lib/model/limits';
-import { timeToX, type View } from './geometry';
+import { timeToX, type View } from '$lib/view/geometry';
 
 export interface KeyMark {
   key: SelectedKey;

@@ -7,7 +7,7 @@ import { samplesCollide } from '$lib/model/placement';
 import { loops, sampleEnd } from '$lib/model/sampleTime';
 import type { EffectInfo } from '$lib/model/effects';
 import type { TimelineSample, TrackRow } from '$lib/model/types';
-import type { View } from './geometry';
+import type { View } from '$lib/view/geometry';
 
 /** Every row repeats every 6 rem: 5.625 rem of lane and 0.375 rem of gap. */
 export const ROW_REM = 5.625;

@@ -4,7 +4,7 @@
 // prints every knot and fails while there is one.
 //
 //   node scripts/check-layers.mjs          check src/
-//   node scripts/check-layers.mjs --graph  also print each room's arrows
+//   node scripts/check-layers.mjs --graph  also print each room's height and arrows
 import { readdirSync, readFileSync, statSync } from 'node:fs';
 import { dirname, join, relative, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -13,7 +13,12 @@ const SOURCE = /\.(ts|js|mjs|svelte)$/;
 // import … from '…', export … from '…', import '…', import('…')
 const IMPORT = /(?:\bfrom\s*|\bimport\s*\(?\s*)['"]([^'"]+)['"]/g;
 
-/** The room a source file lives in, from its path relative to src/ (slashes). */
+/** @typedef {Map<string, Map<string, string[]>>} Graph room → room it imports → every `file: 'specifier'` */
+
+/**
+ * The room a source file lives in, from its path relative to src/ (slashes).
+ * @param {string} path
+ */
 export function roomOf(path) {
   const parts = path.split('/');
   if (parts[0] === 'lib' || parts[0] === 'components') {
@@ -24,7 +29,12 @@ export function roomOf(path) {
   return parts.length > 1 ? parts[0] : 'app';
 }
 
-/** The path relative to src/ an import names, or null for a package. */
+/**
+ * The path relative to src/ an import names, or null for a package.
+ * @param {string} from
+ * @param {string} specifier
+ * @returns {string | null}
+ */
 export function target(from, specifier) {
   if (specifier.startsWith('$lib/')) return `lib/${specifier.slice(5)}`;
   if (specifier === '$lib') return 'lib';
@@ -33,8 +43,13 @@ export function target(from, specifier) {
   return joined.startsWith('..') ? null : joined;
 }
 
-/** Arrows between rooms: Map room → Map room → every `file: 'specifier'` tying them. */
+/**
+ * The arrows between the rooms of `files` (path relative to src/ → text).
+ * @param {Map<string, string>} files
+ * @returns {Graph}
+ */
 export function roomGraph(files) {
+  /** @type {Graph} */
   const graph = new Map();
   for (const [path, text] of files) {
     const from = roomOf(path);
@@ -44,53 +59,82 @@ export function roomGraph(files) {
       if (to === null) continue;
       const room = roomOf(to);
       if (room === from) continue;
-      const arrows = graph.get(from);
-      if (!arrows.has(room)) arrows.set(room, []);
-      arrows.get(room).push(`${path}: '${match[1]}'`);
+      const arrows = /** @type {Map<string, string[]>} */ (graph.get(from));
+      arrows.set(room, [...(arrows.get(room) ?? []), `${path}: '${match[1]}'`]);
       if (!graph.has(room)) graph.set(room, new Map());
     }
   }
   return graph;
 }
 
-/** The strongly connected components of more than one room (Tarjan), each sorted. */
+/**
+ * The rooms `room` imports.
+ * @param {Graph} graph
+ * @param {string} room
+ */
+const arrowsOf = (graph, room) => [...(graph.get(room)?.keys() ?? [])];
+
+/**
+ * The strongly connected components of more than one room (Tarjan), each sorted.
+ * @param {Graph} graph
+ * @returns {string[][]}
+ */
 export function knots(graph) {
   let next = 0;
-  const index = new Map();
-  const low = new Map();
+  /** @type {Record<string, number>} */
+  const index = {};
+  /** @type {Record<string, number>} */
+  const low = {};
+  /** @type {string[]} */
   const stack = [];
   const onStack = new Set();
+  /** @type {string[][]} */
   const found = [];
+  /** @param {string} room */
   const visit = (room) => {
-    index.set(room, next);
-    low.set(room, next);
+    index[room] = low[room] = next;
     next += 1;
     stack.push(room);
     onStack.add(room);
-    for (const to of graph.get(room).keys()) {
-      if (!index.has(to)) {
+    for (const to of arrowsOf(graph, room)) {
+      if (!(to in index)) {
         visit(to);
-        low.set(room, Math.min(low.get(room), low.get(to)));
+        low[room] = Math.min(low[room], low[to]);
       } else if (onStack.has(to)) {
-        low.set(room, Math.min(low.get(room), index.get(to)));
+        low[room] = Math.min(low[room], index[to]);
       }
     }
-    if (low.get(room) === index.get(room)) {
-      const component = [];
-      let member;
-      do {
-        member = stack.pop();
-        onStack.delete(member);
-        component.push(member);
-      } while (member !== room);
-      if (component.length > 1) found.push(component.sort());
-    }
+    if (low[room] !== index[room]) return;
+    const component = stack.splice(stack.lastIndexOf(room));
+    for (const member of component) onStack.delete(member);
+    if (component.length > 1) found.push(component.sort());
   };
-  for (const room of [...graph.keys()].sort()) if (!index.has(room)) visit(room);
+  for (const room of [...graph.keys()].sort()) if (!(room in index)) visit(room);
   return found;
 }
 
-function sources(root, dir = root, out = new Map()) {
+/**
+ * Each room's height: 0 for a room that imports no other, else one more than its highest arrow.
+ * @param {Graph} graph
+ */
+export function heights(graph) {
+  /** @type {Record<string, number>} */
+  const height = {};
+  /** @param {string} room @returns {number} */
+  const of = (room) => {
+    if (!(room in height)) height[room] = Math.max(-1, ...arrowsOf(graph, room).map(of)) + 1;
+    return height[room];
+  };
+  for (const room of graph.keys()) of(room);
+  return height;
+}
+
+/**
+ * Every source file under `root`, as path (relative, slashes) → text.
+ * @param {string} root
+ * @returns {Map<string, string>}
+ */
+export function sources(root, dir = root, out = new Map()) {
   for (const name of readdirSync(dir)) {
     const path = join(dir, name);
     if (statSync(path).isDirectory()) sources(root, path, out);
@@ -102,14 +146,16 @@ function sources(root, dir = root, out = new Map()) {
 if (process.argv[1] === fileURLToPath(import.meta.url)) {
   const src = resolve(dirname(fileURLToPath(import.meta.url)), '../src');
   const graph = roomGraph(sources(src));
-  if (process.argv.includes('--graph')) {
-    for (const [room, arrows] of [...graph].sort()) console.log(`${room} → ${[...arrows.keys()].sort().join(', ')}`);
-  }
   const found = knots(graph);
+  if (process.argv.includes('--graph') && found.length === 0) {
+    const height = heights(graph);
+    const rooms = [...graph.keys()].sort((a, b) => height[b] - height[a] || (a < b ? -1 : 1));
+    for (const room of rooms) console.log(`${height[room]} ${room} → ${arrowsOf(graph, room).sort().join(', ')}`);
+  }
   for (const knot of found) {
     console.error(`rooms in a knot: ${knot.join(', ')}`);
     for (const room of knot) {
-      for (const [to, where] of graph.get(room)) {
+      for (const [to, where] of graph.get(room) ?? []) {
         if (!knot.includes(to)) continue;
         console.error(`  ${room} → ${to}`);
         for (const line of where) console.error(`      ${line}`);

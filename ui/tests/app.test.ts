@@ -6,7 +6,7 @@ import App from '../src/App.svelte';
 import { setTransport } from '$lib/bridge';
 import { currentUser } from '$lib/account/user';
 import { push } from '$lib/router';
-import { contextMenu, rootFontSize } from '$lib/shell/stores';
+import { contextMenu, rootFontSize } from '$lib/page/stores';
 import { toasts } from '$lib/notices/toasts';
 import { installFakeBridge, Refusal, type Handler } from './fake-bridge';
 import { resizeElement } from './dom-fakes';

@@ -7,7 +7,7 @@ import StatusButton from '../../src/components/devices/StatusButton.svelte';
 import { setTransport } from '$lib/bridge';
 import { connectionState, currentDevice, devices } from '$lib/devices/session';
 import { ConnectionState, DeviceType } from '$lib/model/devices';
-import { overlayPanel } from '$lib/shell/stores';
+import { overlayPanel } from '$lib/page/stores';
 import { toasts } from '$lib/notices/toasts';
 import { installFakeBridge, Refusal, type FakeBridge } from '../fake-bridge';
 import { deferred, toastLog } from '../toast-log';

@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { fireEvent, render, screen } from '@testing-library/svelte';
 import ContextMenu from '../../src/components/titlebar/ContextMenu.svelte';
-import type { MenuGroup } from '$lib/shell/menu';
+import type { MenuGroup } from '$lib/page/menu';
 
 function groups() {
   const copy = vi.fn();

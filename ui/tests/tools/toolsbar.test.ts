@@ -10,7 +10,7 @@ import { ConnectionState } from '$lib/model/devices';
 import { SelectionType } from '$lib/model/enums';
 import type { TimelineSample } from '$lib/model/types';
 import { brushSize, currentSelection, samples, selectedViews, volume } from '$lib/session';
-import { contextMenu, overlayPanel, textFocus } from '$lib/shell/stores';
+import { contextMenu, overlayPanel, textFocus } from '$lib/page/stores';
 import { toasts } from '$lib/notices/toasts';
 import { installFakeBridge, Refusal, type FakeBridge } from '../fake-bridge';
 import { key, row, sample } from '../model/fixtures';

@@ -5,7 +5,7 @@ import { currentUser } from '$lib/account/user';
 import type { Readable as AnyReadable } from '$lib/store/contract';
 import type { Tracker } from '$lib/store/tracker';
 import { location } from '$lib/router';
-import { overlayPanel } from './stores';
+import { overlayPanel } from '$lib/page/stores';
 import type { MenuState } from './titleMenus';
 
 /** A flag of the current tracker that follows a change of tracker. */

@@ -50,8 +50,10 @@ test-ui:
 test-e2e:
 	@if [ -x scripts/run-e2e ]; then scripts/run-e2e $(BUILD); fi
 
+# The soak signs in against the local sign-in service, which a release build
+# names only when asked to.
 bench: deps
-	@cmake --preset release >/dev/null
+	@cmake --preset release -DQS_AUTH_EMULATOR=http://127.0.0.1:9099 >/dev/null
 	@cmake --build --preset release
 	@scripts/run-bench build/release
 
@@ -61,13 +63,27 @@ SOURCE_DATE_EPOCH := $(shell git log -1 --format=%ct 2>/dev/null || echo 0)
 endif
 export SOURCE_DATE_EPOCH
 
+# The package signs in to the hosted project, never to a local service: it needs
+# the project's settings (given once with cmake --preset release -DNAME=VALUE, or
+# as PACKAGE_SETTINGS="-DNAME=VALUE ...") and stops, naming them, without.
+PACKAGE_DIR ?= build/release
+PACKAGE_SETTINGS ?=
 package: deps
-	@cmake --preset release >/dev/null
-	@cmake --build --preset release
-	@cd build/release && cpack -B packages
+	@cmake --preset release -B $(PACKAGE_DIR) -DQS_AUTH_EMULATOR= $(PACKAGE_SETTINGS) >/dev/null
+	@. ./$(PACKAGE_DIR)/hosted-project.env; if [ -n "$$QS_HOSTED_MISSING" ]; then \
+	  echo "make package: the package signs in to the hosted sign-in project, and this build leaves its settings empty: $$QS_HOSTED_MISSING." >&2; \
+	  echo "Set them with cmake --preset release -DQS_AUTH_API_KEY=... (each of them), or make package PACKAGE_SETTINGS=\"-DQS_AUTH_API_KEY=... ...\"." >&2; \
+	  exit 1; fi
+	@cmake --build $(PACKAGE_DIR)
+	@cd $(PACKAGE_DIR) && cpack -B packages
 
-test-package: package
-	scripts/test-package build/release
+# The package check builds with placeholder settings of its own, in a folder of its
+# own, so that they never end up in a real package.
+PLACEHOLDER_SETTINGS := -DQS_AUTH_API_KEY=placeholder-api-key -DQS_AUTH_DOMAIN=placeholder.invalid \
+  -DQS_AUTH_PROJECT_ID=placeholder-project -DQS_AUTH_APP_ID=placeholder-app
+test-package:
+	@$(MAKE) --no-print-directory package PACKAGE_DIR=build/package-check PACKAGE_SETTINGS="$(PLACEHOLDER_SETTINGS)"
+	scripts/test-package build/package-check
 
 clean:
 	rm -rf build

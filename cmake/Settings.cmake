@@ -35,13 +35,15 @@ foreach(name ${QS_UI_SETTINGS})
 endforeach()
 
 # The local sign-in service: the hosted authentication service's own emulator,
-# started by scripts/local-auth. A build that names no hosted project signs in
-# against it; its origin is the only one the page's policy adds for it.
+# started by scripts/local-auth. A development build that names no hosted project
+# signs in against it; its origin is the only one the page's policy adds for it.
+# A release build never does by itself: it ships no such service, and whoever
+# listened on that port would receive what is typed into the sign-in forms.
 set(QS_AUTH_EMULATOR "auto" CACHE STRING
-    "Origin of the local sign-in service, http://127.0.0.1:PORT; auto: http://127.0.0.1:9099 when QS_AUTH_PROJECT_ID is empty, none otherwise; empty: none")
+    "Origin of the local sign-in service, http://127.0.0.1:PORT; auto: http://127.0.0.1:9099 for a build that is not Release and names no QS_AUTH_PROJECT_ID, none otherwise; empty: none")
 set(QS_AUTH_EMULATOR_PROJECT "demo-quelvari-studio")
 if(QS_AUTH_EMULATOR STREQUAL "auto")
-  if(QS_AUTH_PROJECT_ID STREQUAL "")
+  if(QS_AUTH_PROJECT_ID STREQUAL "" AND NOT CMAKE_BUILD_TYPE STREQUAL "Release")
     set(QS_AUTH_EMULATOR_ORIGIN "http://127.0.0.1:9099")
   else()
     set(QS_AUTH_EMULATOR_ORIGIN "")
@@ -54,6 +56,18 @@ if(NOT QS_AUTH_EMULATOR_ORIGIN STREQUAL ""
   message(FATAL_ERROR "QS_AUTH_EMULATOR must be http://127.0.0.1:PORT, such as http://127.0.0.1:9099, "
                       "or empty; it is \"${QS_AUTH_EMULATOR}\"")
 endif()
+# The Origin of the program's page (the shell's app_origin, src/shell/gtk/gtk_host.hpp):
+# the local sign-in service's relay serves requests of that Origin alone.
+set(QS_PAGE_ORIGIN "quelvari://app")
+# What a build that signs in to the hosted project cannot do without: `make
+# package` stops while any is empty.
+set(QS_HOSTED_MISSING "")
+foreach(name QS_AUTH_API_KEY QS_AUTH_DOMAIN QS_AUTH_PROJECT_ID QS_AUTH_APP_ID)
+  if("${${name}}" STREQUAL "")
+    list(APPEND QS_HOSTED_MISSING "${name}")
+  endif()
+endforeach()
+string(REPLACE ";" " " QS_HOSTED_MISSING "${QS_HOSTED_MISSING}")
 set(QS_CSP_CONNECT_ALL "${QS_CSP_CONNECT_SOURCES}")
 if(NOT QS_AUTH_EMULATOR_ORIGIN STREQUAL "")
   string(APPEND QS_CSP_CONNECT_ALL " ${QS_AUTH_EMULATOR_ORIGIN}")
@@ -72,5 +86,8 @@ configure_file("${CMAKE_SOURCE_DIR}/cmake/settings.hpp.in" "${QS_GENERATED_DIR}/
 string(REPLACE ";" "\n" QS_UI_ENV_TEXT "${QS_UI_ENV}")
 file(CONFIGURE OUTPUT "${QS_GENERATED_DIR}/ui-settings.env" CONTENT "${QS_UI_ENV_TEXT}\n" @ONLY)
 file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/local-auth.env"
-     CONTENT "QS_AUTH_EMULATOR=${QS_AUTH_EMULATOR_ORIGIN}\nQS_AUTH_EMULATOR_PROJECT=${QS_AUTH_EMULATOR_PROJECT}\nQS_IDENTIFIER=${QS_IDENTIFIER}\n"
+     CONTENT "QS_AUTH_EMULATOR=${QS_AUTH_EMULATOR_ORIGIN}\nQS_AUTH_EMULATOR_PROJECT=${QS_AUTH_EMULATOR_PROJECT}\nQS_IDENTIFIER=${QS_IDENTIFIER}\nQS_PAGE_ORIGIN=${QS_PAGE_ORIGIN}\n"
      @ONLY)
+# Read by `make package`: the hosted project's settings that this build leaves empty.
+file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/hosted-project.env"
+     CONTENT "QS_HOSTED_MISSING=\"${QS_HOSTED_MISSING}\"\n" @ONLY)

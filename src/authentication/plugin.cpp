@@ -4,6 +4,7 @@
 #include "authentication/commands.hpp"
 #include "authentication/google_auth.hpp"
 #include "authentication/kept_session.hpp"
+#include "authentication/local_service.hpp"
 #include "authentication/states.hpp"
 #include "authentication/token_store.hpp"
 #include "shell/app.hpp"
@@ -36,6 +37,8 @@ Plugin authentication_plugin() {
               {"refresh_token", Mode::Async, refresh_token_command},
               {"get_session", Mode::Async, get_session_command},
               {"set_session", Mode::Async, set_session_command},
+              {"local_service", Mode::Async, local_service_command},
+              {"session_refused", Mode::Async, session_refused_command},
           },
       .setup = setup,
       .on_window_event = on_login_window_event,

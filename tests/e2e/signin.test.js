@@ -82,8 +82,13 @@ test("the page's policy lets it reach the local sign-in service and no other loo
      let results = null;
      const finish = () => { if (results && blocked.length > 0) done({ results, blocked }); };
      document.addEventListener('securitypolicyviolation', (e) => { blocked.push(e.blockedURI); finish(); });
-     const tryFetch = (url) => fetch(url).then(() => 'answered', () => 'failed');
-     Promise.all([tryFetch(arguments[0] + '/'), tryFetch(arguments[1] + '/')]).then((r) => { results = r; finish(); });`,
+     // A token renewal, as the sign-in client asks for it (the service refuses the token).
+     const tryFetch = (origin) => fetch(origin + '/securetoken.googleapis.com/v1/token?key=local', {
+       method: 'POST',
+       headers: { 'content-type': 'application/x-www-form-urlencoded' },
+       body: 'grant_type=refresh_token&refresh_token=none',
+     }).then(() => 'answered', () => 'failed');
+     Promise.all([tryFetch(arguments[0]), tryFetch(arguments[1])]).then((r) => { results = r; finish(); });`,
     emulatorOrigin,
     other.origin,
   );

@@ -1,25 +1,53 @@
 // The local sign-in service that scripts/run-e2e starts for the whole run, and the helper that
-// brings a test to the editor as a freshly signed-in user.
+// brings a test to the editor as a freshly signed-in user. The tests reach the service itself,
+// its administration too, through its door (QS_AUTH_EMULATOR_SOCKET, a socket file of the run):
+// the loopback port the program calls is a relay that serves the program's page alone.
 import { randomUUID } from 'node:crypto';
+import http from 'node:http';
 import { startApp } from './app.js';
 import { byTestId, press, type } from './page.js';
 
 export const emulatorOrigin = process.env.QS_AUTH_EMULATOR ?? '';
 export const emulatorProject = process.env.QS_AUTH_EMULATOR_PROJECT ?? 'demo-quelvari-studio';
+/** The service's door: a Unix socket file only this user may reach. */
+export const emulatorSocket = process.env.QS_AUTH_EMULATOR_SOCKET ?? '';
+/** The relay's log of refused connections and requests. */
+export const relayLog = process.env.QS_AUTH_RELAY_LOG ?? '';
 
 /** Why sign-in tests cannot run, or false when they can (for `test(..., { skip })`). */
 export const noSignInService =
   emulatorOrigin === '' ? 'this build signs in against a hosted project, not the local sign-in service' : false;
 
-async function call(method, path, body) {
-  const response = await fetch(`${emulatorOrigin}${path}`, {
-    method,
-    headers: { 'content-type': 'application/json' },
-    body: body === undefined ? undefined : JSON.stringify(body),
+/** Calls the service through its door: {status, body} (the body parsed when it is JSON). */
+export function callService(method, path, { body, headers = {} } = {}) {
+  return new Promise((resolve, reject) => {
+    const request = http.request(
+      // A connection of its own each time: the service closes idle ones.
+      { socketPath: emulatorSocket, agent: false, method, path, headers: { 'content-type': 'application/json', ...headers } },
+      (response) => {
+        let text = '';
+        response.setEncoding('utf8');
+        response.on('data', (chunk) => (text += chunk));
+        response.on('end', () => {
+          let parsed = text;
+          try {
+            parsed = JSON.parse(text);
+          } catch {
+            // not JSON
+          }
+          resolve({ status: response.statusCode, body: parsed });
+        });
+      },
+    );
+    request.on('error', reject);
+    request.end(body === undefined ? undefined : JSON.stringify(body));
   });
-  const answer = await response.json().catch(() => ({}));
-  if (!response.ok) throw new Error(`${method} ${path}: ${response.status} ${JSON.stringify(answer)}`);
-  return answer;
+}
+
+async function call(method, path, body) {
+  const answer = await callService(method, path, { body });
+  if (answer.status < 200 || answer.status > 299) throw new Error(`${method} ${path}: ${answer.status} ${JSON.stringify(answer.body)}`);
+  return answer.body;
 }
 
 /** An e-mail address and password no account has yet. */

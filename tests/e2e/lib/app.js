@@ -2,7 +2,7 @@
 // prepared, with temporary XDG folders and scripted dialogs.
 import { Builder } from 'selenium-webdriver';
 import { spawn, execFileSync } from 'node:child_process';
-import { mkdtempSync, writeFileSync, readFileSync, readdirSync, existsSync, rmSync } from 'node:fs';
+import { mkdtempSync, writeFileSync, readFileSync, readdirSync, existsSync, rmSync, openSync, closeSync } from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
@@ -80,14 +80,15 @@ async function endProcesses(pids) {
 // Starts the program; `args` go to its command line, `env` to its environment. Its XDG
 // folders are in a new temporary folder, or in `home` when given (a restart of an earlier
 // run), which stop() then leaves to its owner. It reaches no session bus (no keyring) unless
-// `env` names one.
-export async function startApp({ args = [], env = {}, home: givenHome } = {}) {
+// `env` names one. With `log`, the program's log (its standard error) goes to that file.
+export async function startApp({ args = [], env = {}, home: givenHome, log } = {}) {
   const home = givenHome ?? mkdtempSync(path.join(os.tmpdir(), 'qs-e2e-'));
   const answers = path.join(home, 'dialog-answers');
   writeFileSync(answers, '');
   const port = await freePort();
+  const logFd = log === undefined ? undefined : openSync(log, 'a');
   const driverProcess = spawn('WebKitWebDriver', [`--port=${port}`], {
-    stdio: ['ignore', 'ignore', 'inherit'],
+    stdio: ['ignore', 'ignore', logFd ?? 'inherit'],
     env: {
       ...process.env,
       XDG_DATA_HOME: path.join(home, 'data'),
@@ -100,6 +101,7 @@ export async function startApp({ args = [], env = {}, home: givenHome } = {}) {
       ...env,
     },
   });
+  if (logFd !== undefined) closeSync(logFd);
   await waitForPort(port, 10000);
   const driver = await new Builder()
     .usingServer(`http://127.0.0.1:${port}`)

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { clientRecord, keptSession } from '$lib/account/keptSession';
+import { clientRecord, keptSession, renewedOnResume } from '$lib/account/keptSession';
 import { installFakeBridge } from '../fake-bridge';
 import { useAccountState } from './fixtures';
 
@@ -33,7 +33,7 @@ describe('the hosted client session kept by the back end', () => {
     const store = persistence();
     expect(await store._isAvailable()).toBe(true);
     await store._set(USER_KEY, user);
-    expect(await store._get(USER_KEY)).toEqual(user);
+    expect(await store._get(USER_KEY)).toEqual(renewedOnResume(user));
     await store._remove(USER_KEY);
     expect(await store._get(USER_KEY)).toBeNull();
     expect(fake.calls).toEqual([
@@ -67,6 +67,14 @@ describe('the hosted client session kept by the back end', () => {
     expect(clientRecord(USER_KEY, record)).toBeNull();
     installFakeBridge({ [GET_SESSION]: () => record });
     expect(await persistence()._get(USER_KEY)).toBeNull();
+  });
+
+  it('hands the kept user back with its ID token marked expired, so that the client renews it first', async () => {
+    installFakeBridge({ [GET_SESSION]: () => user });
+    const resumed = (await persistence()._get(USER_KEY)) as typeof user;
+    expect(resumed).toEqual({ ...user, stsTokenManager: { refreshToken: 'r', accessToken: 'a', expirationTime: 0 } });
+    // The kept record itself is left as it was.
+    expect(user.stsTokenManager.expirationTime).toBe(1);
   });
 
   it('passes other records of the client through as they were written', () => {

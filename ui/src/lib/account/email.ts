@@ -10,6 +10,7 @@ import {
 } from 'firebase/auth';
 import { toasts } from '$lib/notices/toasts';
 import { hostedAuth, isHostedError, jsonText } from './hosted';
+import { requireSignInService } from './localService';
 import { accountCreationAddress, passwordResetAddress } from './settings';
 import { authBusy, formError, mailSent } from './stores';
 import { currentUser, signedInUser } from './user';
@@ -60,6 +61,7 @@ function showFailure(error: unknown, known: Quiet): void {
 export async function emailSignIn(email: string, password: string): Promise<UserCredential | null> {
   authBusy.set(true);
   try {
+    await requireSignInService();
     const result = await signInWithEmailAndPassword(hostedAuth, email, password);
     currentUser.set(signedInUser(result.user));
     return result;
@@ -77,6 +79,7 @@ export async function emailSignIn(email: string, password: string): Promise<User
 export async function createAccount(email: string, password: string): Promise<void> {
   authBusy.set(true);
   try {
+    await requireSignInService();
     const created = await createUserWithEmailAndPassword(hostedAuth, email, password);
     try {
       await sendEmailVerification(created.user, { url: accountCreationAddress(email), handleCodeInApp: true });
@@ -95,6 +98,7 @@ export async function createAccount(email: string, password: string): Promise<vo
 export async function sendPasswordReset(email: string): Promise<void> {
   authBusy.set(true);
   try {
+    await requireSignInService();
     await sendPasswordResetEmail(hostedAuth, email, { url: passwordResetAddress(), handleCodeInApp: true });
   } catch (error) {
     showFailure(error, RESET_ERRORS);

@@ -8,6 +8,7 @@ import { push } from '$lib/router';
 import { toasts } from '$lib/notices/toasts';
 import { HOME_ROUTE, LOGIN_FAILURE } from './commands';
 import { hostedAuth, jsonText } from './hosted';
+import { requireSignInService } from './localService';
 import { authBusy } from './stores';
 import { freshAccessToken, parseToken, readToken, refreshTokenOf, renewToken, type Token } from './token';
 import { currentUser, signedInUser } from './user';
@@ -45,6 +46,7 @@ export async function browserLogin(): Promise<Token | null> {
 /** Signs in to the hosted service with a Google access token alone. */
 export async function signInWithAccessToken(accessToken: string): Promise<void> {
   try {
+    await requireSignInService();
     const credential = GoogleAuthProvider.credential(null, accessToken);
     const result = await signInWithCredential(hostedAuth, credential);
     currentUser.set(signedInUser(result.user));

@@ -25,3 +25,11 @@ export const signOut = (): Promise<unknown> => invoke(SIGN_OUT);
 export const getSession = (key: string): Promise<unknown> => invoke(GET_SESSION, { key });
 /** A null value removes the record. */
 export const setSession = (key: string, value: unknown): Promise<unknown> => invoke(SET_SESSION, { key, value });
+
+export const LOCAL_SERVICE = 'plugin:authentication|local_service';
+export const SESSION_REFUSED = 'plugin:authentication|session_refused';
+
+/** Whether the build's local sign-in service is up for this user (the back end logs why not). */
+export const localService = (): Promise<unknown> => invoke(LOCAL_SERVICE);
+/** Writes to the program's log that the service refused the session kept from an earlier run. */
+export const sessionRefused = (): Promise<unknown> => invoke(SESSION_REFUSED);

@@ -1,0 +1,43 @@
+// The local sign-in service of a development build (scripts/local-auth): whether it
+// is up, read from the system's table of TCP sockets before the page's sign-in
+// client sends anything to its port. A port with no listener, or one held by a
+// program of another user, gets nothing: what would be typed there (an e-mail
+// address, a password) would reach whoever listens.
+#pragma once
+
+#include "shell/command.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qs {
+
+// The owners (uids) of the listening sockets of a /proc/net/tcp or
+// /proc/net/tcp6 table that take connections to 127.0.0.1:`port`: those bound
+// to 127.0.0.1, to every IPv4 address, to every IPv6 address or to
+// ::ffff:127.0.0.1.
+std::vector<unsigned> loopback_listener_owners(std::string_view table, std::uint16_t port);
+
+// What holds the port: nothing (the service is not running), this user alone,
+// or a program of another user (its uid).
+struct LocalServiceHolder {
+  enum class Kind { Nobody, ThisUser, OtherUser } kind = Kind::Nobody;
+  unsigned other_uid = 0;
+};
+LocalServiceHolder local_service_holder(const std::vector<unsigned>& owners, unsigned this_uid);
+
+// The port of an origin "http://127.0.0.1:PORT", or nothing.
+std::optional<std::uint16_t> loopback_port(std::string_view origin);
+
+// Whether the build's local sign-in service is up for this user; when it is
+// not, the program's log says so and how to start it.
+Answer local_service_command(Call& call);
+
+// Writes to the program's log that the sign-in service refused the session kept
+// from an earlier run, so the user signs in again.
+Answer session_refused_command(Call& call);
+
+}  // namespace qs

@@ -1,0 +1,39 @@
+// The local sign-in service's side of its network namespace: runs the emulator and opens one
+// way in, a Unix socket file (in a folder only this user may enter) whose connections it
+// forwards to the emulator's port on the namespace's own loopback.
+//   node door.mjs SOCKET PORT -- COMMAND [ARG]...
+// SIGINT and SIGTERM go on to COMMAND (the emulator writes its accounts out when it stops);
+// this process ends with COMMAND's status, removing the socket file.
+import { spawn } from 'node:child_process';
+import { rmSync } from 'node:fs';
+import net from 'node:net';
+
+const [socketPath, port, dashes, command, ...args] = process.argv.slice(2);
+if (!socketPath || !/^[1-9][0-9]*$/.test(port ?? '') || dashes !== '--' || !command) {
+  console.error('door: usage: node door.mjs SOCKET PORT -- COMMAND [ARG]...');
+  process.exit(125);
+}
+
+const door = net.createServer((outside) => {
+  const inside = net.connect(Number(port), '127.0.0.1');
+  outside.pipe(inside).pipe(outside);
+  outside.on('error', () => inside.destroy());
+  inside.on('error', () => outside.destroy());
+});
+door.on('error', (error) => {
+  console.error(`door: cannot open ${socketPath}: ${error.message}`);
+  process.exit(125);
+});
+door.listen(socketPath);
+
+const child = spawn(command, args, { stdio: 'inherit' });
+for (const signal of ['SIGINT', 'SIGTERM']) process.on(signal, () => child.kill(signal));
+child.on('error', (error) => {
+  console.error(`door: cannot start ${command}: ${error.message}`);
+  process.exit(125);
+});
+child.on('exit', (code, signal) => {
+  door.close();
+  rmSync(socketPath, { force: true });
+  process.exit(code ?? (signal ? 128 : 1));
+});

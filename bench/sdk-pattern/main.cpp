@@ -1,6 +1,9 @@
 // bench-sdk-pattern: prints one JSON object.
-//   load:    makePattern on generated texts of about 1.5 MB and 15 MB, against
-//            nlohmann::json::parse of the same text in the same run.
+//   load:    makePattern (the one-pass reader) on generated texts of about
+//            1.5 MB and 15 MB, against the earlier reader (a nlohmann document,
+//            then the records; SDK/tests/pattern/reference) and a bare
+//            nlohmann::json::parse of the same text in the same run. The goal:
+//            the earlier reader takes at least 3 times as long.
 //   spatial: one vicinity's compute (20 distances and weights) for each kind
 //            of movement, and a play message of a vicinity sample.
 
@@ -14,6 +17,7 @@
 
 #include "pattern/pattern.hpp"
 #include "pattern_text.hpp"
+#include "reference/reader.hpp"
 #include "spatial/parse_vicinity.hpp"
 
 namespace {
@@ -34,12 +38,16 @@ Json statsMs(std::vector<double> seconds) {
 
 Json loadCase(std::size_t bytes, int runs) {
   const bench::PatternText generated = bench::generatePatternText(bytes);
-  std::vector<double> load, parse;
+  std::vector<double> load, before, parse;
   int failures = 0;
   for (int r = 0; r < runs; ++r) {
     load.push_back(secondsOf([&] {
       std::shared_ptr<orv::Pattern> p;
       if (orv::makePattern(generated.text, p) != 0) ++failures;
+    }));
+    before.push_back(secondsOf([&] {
+      std::shared_ptr<orv::Pattern> p;
+      if (orv::reference::makePattern(generated.text, p) != 0) ++failures;
     }));
     parse.push_back(secondsOf([&] {
       const auto j = nlohmann::json::parse(generated.text);
@@ -49,9 +57,15 @@ Json loadCase(std::size_t bytes, int runs) {
   Json out = {{"bytes", generated.text.size()},
               {"samples", generated.samples},
               {"makePattern_ms", statsMs(load)},
+              {"earlier_reader_ms", statsMs(before)},
               {"nlohmann_parse_ms", statsMs(parse)},
               {"failures", failures}};
-  out["ratio_median"] = out["makePattern_ms"]["median"].get<double>() / out["nlohmann_parse_ms"]["median"].get<double>();
+  const double now = out["makePattern_ms"]["median"].get<double>();
+  const double earlier = out["earlier_reader_ms"]["median"].get<double>();
+  out["ratio_median"] = now / out["nlohmann_parse_ms"]["median"].get<double>();
+  out["speedup_vs_earlier"] = earlier / now;
+  out["goal"] = "earlier reader / makePattern >= 3";
+  out["pass"] = earlier / now >= 3.0 && failures == 0;
   return out;
 }
 

@@ -139,6 +139,17 @@ float parse_f32(std::string_view number) {
   return value;
 }
 
+double parse_f64(std::string_view number) {
+  double value = 0;
+  auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
+  if (ec == std::errc::result_out_of_range) {
+    bool negative = !number.empty() && number[0] == '-';
+    value = magnitude(number) > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+    if (negative) value = -value;
+  }
+  return value;
+}
+
 float narrow_to_f32(double value) {
   // Halfway between the largest float and 2^128: from here on the value
   // rounds to infinity.

@@ -27,6 +27,10 @@ std::string describe_f64(double value);
 // 32-bit range give an infinity, those below its smallest value a zero.
 float parse_f32(std::string_view number);
 
+// The nearest 64-bit value to a JSON number text; magnitudes beyond the
+// range give an infinity, those below its smallest value a zero.
+double parse_f64(std::string_view number);
+
 // The nearest 32-bit float to a 64-bit value, infinite beyond the range.
 float narrow_to_f32(double value);
 

@@ -55,7 +55,8 @@ struct Number {
 
 class Reader {
  public:
-  explicit Reader(std::string_view text) : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()) {}
+  Reader(std::string_view text, FloatRounding floats)
+      : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()), floats_(floats) {}
 
   template <class T>
   void read_root(T& out) {
@@ -134,7 +135,8 @@ class Reader {
   void read(float& out) {
     char c = peek_value();
     if (c != '-' && !is_digit(c)) invalid_type<float>();
-    out = parse_f32(scan_number().text);
+    const std::string_view text = scan_number().text;
+    out = floats_ == FloatRounding::Nearest ? parse_f32(text) : narrow_to_f32(parse_f64(text));
   }
 
   template <class T>
@@ -270,6 +272,7 @@ class Reader {
   const char* begin_;
   const char* p_;
   const char* end_;
+  FloatRounding floats_;
   bool peeked_ = false;  // the byte at p_ has been looked at
   int depth_ = max_depth;
   std::string scratch_;  // unescaped text of the last string with escapes
@@ -539,10 +542,10 @@ TextError locate(std::string_view text, Failure failure) {
 
 }  // namespace
 
-tl::expected<Pattern, TextError> read_pattern(std::string_view text) {
+tl::expected<Pattern, TextError> read_pattern(std::string_view text, FloatRounding floats) {
   Pattern pattern;
   try {
-    Reader(text).read_root(pattern);
+    Reader(text, floats).read_root(pattern);
   } catch (Failure& failure) {
     return tl::unexpected(locate(text, std::move(failure)));
   }

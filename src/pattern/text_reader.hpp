@@ -28,6 +28,11 @@ struct TextError {
   std::string text() const;
 };
 
-tl::expected<Pattern, TextError> read_pattern(std::string_view text);
+// How a number text becomes a 32-bit float: the float nearest to the decimal
+// (files), or the float nearest to the 64-bit value nearest to the decimal
+// (as the value form reads a number, so that a text of a value reads alike).
+enum class FloatRounding { Nearest, ThroughDouble };
+
+tl::expected<Pattern, TextError> read_pattern(std::string_view text, FloatRounding floats = FloatRounding::Nearest);
 
 }  // namespace qs

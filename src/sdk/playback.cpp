@@ -1,6 +1,7 @@
 #include "sdk/playback.hpp"
 
 #include "orv_sdk.h"
+#include "pattern/text_reader.hpp"
 #include "pattern/text_writer.hpp"
 #include "pattern/value_form.hpp"
 #include "sdk/devices.hpp"
@@ -14,6 +15,27 @@
 #include <mutex>
 
 namespace qs {
+
+// The pattern of play and resume: its value form, or its text form in a
+// string, which the page sends so that no value tree of a large pattern is
+// built. Both read to the same records and refuse with the same texts.
+struct PlayedPattern {
+  Pattern pattern;
+};
+
+template <>
+struct ValueReader<PlayedPattern> {
+  static Result<PlayedPattern> read(const Json& value) {
+    if (value.is_string()) {
+      auto read = read_pattern(value.get_ref<const std::string&>(), FloatRounding::ThroughDouble);
+      if (!read) return unexpected(std::move(read.error().message));
+      return PlayedPattern{std::move(*read)};
+    }
+    auto read = pattern_from_value(value);
+    if (!read) return unexpected(std::move(read.error()));
+    return PlayedPattern{std::move(*read)};
+  }
+};
 
 namespace {
 
@@ -94,7 +116,7 @@ ClockSpan clock_span(const Pattern& pattern) {
 }
 
 Answer play(Call& call) {
-  auto pattern = call.arg<Pattern>("pattern");
+  auto pattern = std::move(call.arg<PlayedPattern>("pattern").pattern);
   auto start = call.arg<float>("start");
   auto& sdk = call.state<SdkState>("sdk");
   auto& clock = call.state<PlaybackTask>("playback");
@@ -121,7 +143,7 @@ Answer play(Call& call) {
 
 Answer resume(Call& call) {
   auto current_time = call.arg<float>("currentTime");
-  auto pattern = call.arg<Pattern>("pattern");
+  auto pattern = std::move(call.arg<PlayedPattern>("pattern").pattern);
   auto& sdk = call.state<SdkState>("sdk");
   auto& clock = call.state<PlaybackTask>("playback");
   std::lock_guard order(playback_order);

@@ -128,6 +128,26 @@ class SimCommands(unittest.TestCase):
         self.assertEqual(len(plays), 1, frames)
         self.assertEqual(plays[0]["frame"][6:8], "03")  # the sample's signal index
 
+    def test_play_takes_the_pattern_as_its_text_alike(self):
+        # The page sends the pattern's JSON text: the vest gets the same frames, and a bad
+        # pattern the same refusal, as from the value form.
+        played = pattern(sample(0, 0.2), sample(0.1, 1 + 2 ** -24))  # a 32-bit float midpoint
+        frames = []
+        for form in (played, json.dumps(played)):
+            log = os.path.join(tempfile.mkdtemp(), "frames.jsonl")
+            lines = self.run_steps(("plugin:sdk|connect_to_device", {"device": None}),
+                                   ("plugin:sdk|play", {"pattern": form, "start": 0}), events_ms=500, log=log)
+            self.assertIsInstance(self.answers(lines)[1].get("ok"), int, lines)
+            with open(log) as f:
+                frames.append([line["frame"] for line in map(json.loads, f) if line["code"] == 1])
+        self.assertEqual(len(frames[0]), 2)
+        self.assertEqual(frames[0], frames[1])
+        bad = pattern(dict(sample(0, 0.2), signalIndex=300))
+        refusals = [self.answers(self.run_steps(("plugin:sdk|play", {"pattern": form, "start": 0})))[0]
+                    for form in (bad, json.dumps(bad))]
+        self.assertIn("error", refusals[0])
+        self.assertEqual(refusals[0], refusals[1])
+
     def test_resume_counts_from_its_current_time_and_stop_emits_stop_then_zero(self):
         lines = self.run_steps(("plugin:sdk|connect_to_device", {"device": None}),
                                ("plugin:sdk|resume", {"currentTime": 0.5, "pattern": pattern(sample(0, 1.0))}),

@@ -66,3 +66,8 @@ export function installFakeBridge(handlers: Record<string, Handler> = {}): FakeB
   setTransport(fake);
   return fake;
 }
+
+/** The pattern record a play command carried (it travels as its JSON text). */
+export function sentPattern(args: Record<string, unknown>): unknown {
+  return typeof args.pattern === 'string' ? JSON.parse(args.pattern) : args.pattern;
+}

@@ -62,6 +62,34 @@ LoggerStandalone::~LoggerStandalone() {
   }
 }
 
+void logLineWithText(LogLevel level, std::string_view tag, std::string_view head, std::string_view text) {
+  const int letter = static_cast<int>(level);
+  if (letter >= gThreshold.load()) return;
+  try {
+    std::string prefix = logTimestamp(static_cast<long long>(std::time(nullptr)));
+    prefix += '[';
+    prefix += levelLetter(letter);
+    prefix += " | ";
+    prefix += tag;
+    prefix += "] ";
+    prefix += head;
+    LogSink& s = sink();
+    std::lock_guard lock(s.mutex);
+    if (s.open) {
+      s.file << prefix;
+      s.file.write(text.data(), static_cast<std::streamsize>(text.size()));
+      s.file << '\n' << std::flush;
+    } else {
+      std::fwrite(prefix.data(), 1, prefix.size(), stderr);
+      std::fwrite(text.data(), 1, text.size(), stderr);
+      std::fputc('\n', stderr);
+      std::fflush(stderr);
+    }
+  } catch (...) {
+    // A log line never takes the caller down.
+  }
+}
+
 void setLogThreshold(int threshold) noexcept { gThreshold.store(threshold); }
 int logThreshold() noexcept { return gThreshold.load(); }
 

@@ -65,6 +65,10 @@ class LoggerStandalone final : public Logger {
 // Shorthand for a line object: logLine(level, tag) << ...;
 inline LoggerStandalone logLine(LogLevel level, std::string_view tag) { return LoggerStandalone(level, tag); }
 
+// The line logLine(level, tag) << head << text writes, written without a copy
+// of `text` (a pattern's JSON text runs to megabytes).
+void logLineWithText(LogLevel level, std::string_view tag, std::string_view head, std::string_view text);
+
 // Lines are written only when their level is below the threshold: 0 at start
 // (nothing is written); every SDK instance sets 7 (everything is written).
 void setLogThreshold(int threshold) noexcept;

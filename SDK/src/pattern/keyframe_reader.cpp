@@ -3,95 +3,69 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "core/log.hpp"
-#include "pattern/json_fields.hpp"
 #include "pattern/keyframe_merge.hpp"
 #include "pattern/saturate.hpp"
-#include "spatial/parse_vicinity.hpp"
 
 namespace orv {
 namespace {
 
-using namespace pattern_json;
 using Intensities = std::array<std::uint8_t, kActuatorCount>;
 
 enum class Mode { Weights, Vicinities };
 
-bool refuse(const char* text) {
-  logLine(LogLevel::Error, "Track") << text;
+bool refuse(Refusal& r, const char* text) {
+  r.add("Track", text);
   return false;
 }
 
-bool refuseForm(Mode mode) {
-  logLine(LogLevel::Error, "Track") << "Incorrect opn: invalid data in spatialization or volume arrays. 'timestamp' "
-                                       "should be a float, 'volume' an integer and '"
-                                    << (mode == Mode::Weights ? "weights" : "vicinities")
-                                    << "' arrays cannot be empty.";
+bool refuseForm(Refusal& r, Mode mode) {
+  r.add("Track", std::string("Incorrect opn: invalid data in spatialization or volume arrays. 'timestamp' should be a "
+                             "float, 'volume' an integer and '") +
+                     (mode == Mode::Weights ? "weights" : "vicinities") + "' arrays cannot be empty.");
   return false;
-}
-
-// One entry of a `weights` array as an unsigned byte: an integer keeps its low
-// 8 bits, a float is truncated and saturated, a boolean is 0 or 1.
-std::uint8_t weightByte(const Json& v) {
-  if (v.is_number_unsigned()) return static_cast<std::uint8_t>(v.get<std::uint64_t>());
-  if (v.is_number_integer()) return static_cast<std::uint8_t>(v.get<std::int64_t>());
-  if (v.is_number_float()) return byteOf(v.get<double>());
-  return v.get<bool>() ? 1 : 0;
 }
 
 struct Keys {
   std::vector<MergeKey> times;
-  std::vector<Intensities> weights;       // weights mode
-  std::vector<const Json*> vicinityArrays;  // vicinity mode
+  std::vector<const Intensities*> weights;         // weights mode
+  std::vector<const VicinitiesText*> vicinities;  // vicinity mode
   std::vector<MergeVolumeKey> volumes;
 };
 
-bool readWeights(const Json& list, Intensities& out) {
-  if (list.size() != kActuatorCount) return refuse("Incorrect opn: each 'weights' array should hold 20 numbers.");
-  for (std::size_t k = 0; k < kActuatorCount; ++k) {
-    if (!list[k].is_number() && !list[k].is_boolean())
-      return refuse("Incorrect opn: each 'weights' array should hold 20 numbers.");
-    out[k] = weightByte(list[k]);
-  }
-  return true;
-}
-
-bool readSpatialKeys(const Json& spatial, Mode mode, Keys& keys) {
-  const char* listKey = mode == Mode::Weights ? "weights" : "vicinities";
-  for (const Json& key : spatial) {
-    const Json* time = find(key, "timestamp");
-    const Json* list = find(key, listKey);
-    if (!isNumber(time) || !isNonEmptyArray(list)) return refuseForm(mode);
-    keys.times.push_back({asDouble(*time), asFloat(*time)});
+bool readSpatialKeys(const KeyListText& spatial, Mode mode, Keys& keys, Refusal& r) {
+  for (const SpatialKeyText& key : spatial.spatial) {
+    const ArrayShape& list = mode == Mode::Weights ? static_cast<const ArrayShape&>(key.weights) : key.vicinities;
+    if (!key.object || !key.timestamp.isNumber() || !list.nonEmptyArray()) return refuseForm(r, mode);
+    keys.times.push_back({key.timestamp.as<double>(), key.timestamp.as<float>()});
     if (mode == Mode::Weights) {
-      if (!readWeights(*list, keys.weights.emplace_back())) return false;
+      if (key.weights.count != kActuatorCount || !key.weights.allNumbers)
+        return refuse(r, "Incorrect opn: each 'weights' array should hold 20 numbers.");
+      keys.weights.push_back(&key.weights.bytes);
       continue;
     }
-    for (const Json& v : *list)
-      if (!isVicinityObject(v))
-        return refuse(
-            "Incorrect opn: invalid data in 'vicinities'. 'position' should be an array of 3 float, 'orientation' an "
-            "array of 4 float, 'scale' be an array of 3 float, and 'amplitude' be an integer.");
-    keys.vicinityArrays.push_back(list);
+    if (!key.vicinities.allValid)
+      return refuse(r,
+                    "Incorrect opn: invalid data in 'vicinities'. 'position' should be an array of 3 float, "
+                    "'orientation' an array of 4 float, 'scale' be an array of 3 float, and 'amplitude' be an "
+                    "integer.");
+    keys.vicinities.push_back(&key.vicinities);
   }
   return true;
 }
 
-bool readVolumeKeys(const Json& volume, Mode mode, Keys& keys) {
-  for (const Json& key : volume) {
-    const Json* time = find(key, "timestamp");
-    const Json* value = find(key, "volume");
-    if (!isNumber(time) || !isUnsigned(value)) return refuseForm(mode);
-    const std::uint64_t raw = value->get<std::uint64_t>();
+bool readVolumeKeys(const KeyListText& volume, Mode mode, Keys& keys, Refusal& r) {
+  for (const VolumeKeyText& key : volume.volume) {
+    if (!key.timestamp.isNumber() || !key.volume.isUnsigned()) return refuseForm(r, mode);
+    const std::uint64_t raw = key.volume.u;
     const auto level = static_cast<std::int32_t>(std::min<std::uint64_t>(raw, INT32_MAX));
-    keys.volumes.push_back({asDouble(*time), asFloat(*time), level});
+    keys.volumes.push_back({key.timestamp.as<double>(), key.timestamp.as<float>(), level});
   }
   return true;
 }
 
 // Weights mode: the bytes are computed once, here.
 Intensities weightBytes(const MergeStep& step, const Keys& keys) {
-  const Intensities& next = keys.weights[static_cast<std::size_t>(step.spatial)];
+  const Intensities& next = *keys.weights[static_cast<std::size_t>(step.spatial)];
   if (!step.scaled) return next;
   Intensities out{};
   if (step.previous < 0) {
@@ -101,7 +75,7 @@ Intensities weightBytes(const MergeStep& step, const Keys& keys) {
     }
     return out;
   }
-  const Intensities& prev = keys.weights[static_cast<std::size_t>(step.previous)];
+  const Intensities& prev = *keys.weights[static_cast<std::size_t>(step.previous)];
   const float level = static_cast<float>(step.volume) * 0.01f;
   for (std::size_t k = 0; k < kActuatorCount; ++k) {
     const float p = prev[k], n = next[k];
@@ -112,9 +86,9 @@ Intensities weightBytes(const MergeStep& step, const Keys& keys) {
 
 // Fresh vicinities of one spatial key, each amplitude multiplied by `factor`
 // (none when factor is null).
-void appendVicinities(const Json& array, const float* factor, VicinityList& out) {
-  for (const Json& object : array) {
-    auto vicinity = parseVicinity(object);
+void appendVicinities(const VicinitiesText& list, const float* factor, VicinityList& out) {
+  for (const VicinityNumbers& numbers : list.entries) {
+    auto vicinity = makeVicinity(numbers);
     if (factor) {
       float amplitude = 0.0f;
       vicinity->getDistributionAmplitude(0, amplitude);
@@ -128,12 +102,12 @@ void appendVicinities(const Json& array, const float* factor, VicinityList& out)
 // of one key frame never leak into another.
 VicinityList vicinityList(const MergeStep& step, const Keys& keys) {
   VicinityList list;
-  const Json& next = *keys.vicinityArrays[static_cast<std::size_t>(step.spatial)];
+  const VicinitiesText& next = *keys.vicinities[static_cast<std::size_t>(step.spatial)];
   if (step.previous < 0) {
     appendVicinities(next, nullptr, list);
   } else {
     const float fadeOut = 1.0f - step.ratio;
-    appendVicinities(*keys.vicinityArrays[static_cast<std::size_t>(step.previous)], &fadeOut, list);
+    appendVicinities(*keys.vicinities[static_cast<std::size_t>(step.previous)], &fadeOut, list);
     appendVicinities(next, &step.ratio, list);
   }
   if (step.scaled) {
@@ -149,26 +123,30 @@ VicinityList vicinityList(const MergeStep& step, const Keys& keys) {
 
 }  // namespace
 
-bool readKeyframes(const Json& spatial, const Json& volume, TrackSample& sample) {
+bool readKeyframes(const KeyListText& spatial, const KeyListText& volume, TrackSample& sample, Refusal& r) {
   constexpr std::size_t kMaxKeys = protocol::play::kMaxKeyframes;
-  if (spatial.size() > kMaxKeys || volume.size() > kMaxKeys)
-    return refuse("Incorrect opn: 'spatKeyframes' and 'volumeKeyframes' arrays should have a maximum size of 20");
+  if (spatial.count > kMaxKeys || volume.count > kMaxKeys)
+    return refuse(r, "Incorrect opn: 'spatKeyframes' and 'volumeKeyframes' arrays should have a maximum size of 20");
 
+  const SpatialKeyText& first = spatial.spatial.front();
   Mode mode;
-  if (find(spatial[0], "weights")) mode = Mode::Weights;
-  else if (find(spatial[0], "vicinities")) mode = Mode::Vicinities;
-  else return refuse("Incorrect opn: Each tracks should contains 'spatKeyframes' array OR 'volumeKeyframes' array ");
+  if (first.object && first.weights.present) mode = Mode::Weights;
+  else if (first.object && first.vicinities.present) mode = Mode::Vicinities;
+  else return refuse(r, "Incorrect opn: Each tracks should contains 'spatKeyframes' array OR 'volumeKeyframes' array ");
 
   Keys keys;
-  if (!readSpatialKeys(spatial, mode, keys) || !readVolumeKeys(volume, mode, keys)) return false;
+  keys.times.reserve(spatial.spatial.size());
+  keys.volumes.reserve(volume.volume.size());
+  if (!readSpatialKeys(spatial, mode, keys, r) || !readVolumeKeys(volume, mode, keys, r)) return false;
 
   const std::vector<MergeStep> steps = mergeKeyframes(keys.times, keys.volumes);
   if (steps.size() > kMaxKeys)
-    return refuse("Incorrect opn: a sample holds more than 20 keyframes once 'spatKeyframes' and 'volumeKeyframes' "
-                  "are merged");
+    return refuse(r, "Incorrect opn: a sample holds more than 20 keyframes once 'spatKeyframes' and "
+                     "'volumeKeyframes' are merged");
 
   sample.keyframes.clear();
   sample.vicinities.clear();
+  sample.keyframes.reserve(steps.size());
   for (const MergeStep& step : steps) {
     protocol::play::Keyframe& frame = sample.keyframes.emplace_back();
     frame.timestamp = step.time;

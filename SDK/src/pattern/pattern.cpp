@@ -1,8 +1,10 @@
 #include "pattern/pattern.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/errors.hpp"
+#include "core/log.hpp"
 #include "pattern/saturate.hpp"
 
 namespace orv {
@@ -14,6 +16,27 @@ int makePattern(std::string_view text, std::shared_ptr<Pattern>& out) {
   if (int rc = pattern->parse(text); rc != 0) return rc;
   out = std::move(pattern);
   return ORV_NO_ERROR;
+}
+
+int Pattern::adopt(std::vector<std::shared_ptr<Track>> tracks, float writtenDuration) {
+  tracks_ = std::move(tracks);
+  maxSimultaneousSlots_ = countSimultaneousSlots(tracks_);
+
+  double end = 0.0;
+  for (int t = 0; t < getTrackCount(); ++t) {
+    const double last = getSampleEnd(t, getSampleCount(t) - 1);
+    if (last > end) end = last;
+  }
+  if (std::abs(end - static_cast<double>(writtenDuration)) > static_cast<double>(0.001f))
+    logLine(LogLevel::Warning, "Pattern") << "Duration value is not correct in .opn";
+  duration_ = static_cast<float>(end);
+
+  if (maxSimultaneousSlots_ >= 6) {
+    logLine(LogLevel::Error, "Pattern")
+        << "Incorrect pattern construction: maximum number of simultaneous slots (5) exceeded";
+    return ORV_ERROR_INVALID_JSON;
+  }
+  return 0;
 }
 
 const TrackSample& Pattern::sampleAt(int track, int sample) const {

@@ -34,6 +34,11 @@ class Pattern {
  public:
   // Reads `text` into this (empty) pattern: 0, or -5 after its log line(s).
   int parse(std::string_view text);
+  // Takes the tracks a reader built from a text whose `duration` was
+  // `writtenDuration`: works out the duration and the simultaneous slots,
+  // warns of a written duration that differs, refuses too many slots. 0, or
+  // -5 after its log line.
+  int adopt(std::vector<std::shared_ptr<Track>> tracks, float writtenDuration);
 
   float getDuration() const { return duration_; }
   std::int32_t getMaxSimultaneousSlots() const { return maxSimultaneousSlots_; }

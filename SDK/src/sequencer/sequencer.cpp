@@ -144,7 +144,7 @@ void Sequencer::noteSdkVersionRead() { log(LogLevel::Info) << "Command: getSDKVe
 
 int Sequencer::loadPatternFromJSON(const char* text) {
   const std::string_view json = text ? text : "";
-  log(LogLevel::Info) << "Command: loadPatternFromJSON ## " << json;
+  logLineWithText(LogLevel::Info, kTag, "Command: loadPatternFromJSON ## ", json);
   std::shared_ptr<Pattern> pattern;
   if (const int code = makePattern(json, pattern); code != 0) {
     log(LogLevel::Error) << "Unable to load json pattern: " << errorText(code);

@@ -3,8 +3,6 @@
 namespace orv {
 namespace {
 
-double widened(const nlohmann::json& number) { return static_cast<double>(number.get<float>()); }
-
 bool isNumberArray(const nlohmann::json& object, const char* key, std::size_t size) {
   auto it = object.find(key);
   if (it == object.end() || !it->is_array() || it->size() != size) return false;
@@ -23,14 +21,25 @@ bool isVicinityObject(const nlohmann::json& object) {
 }
 
 std::shared_ptr<VicinitySphere> parseVicinity(const nlohmann::json& object) {
+  VicinityNumbers n;
   const auto& p = object.at("position");
   const auto& o = object.at("orientation");
   const auto& s = object.at("scale");
-  const Eigen::Vector3d position(widened(p[0]), widened(p[1]), widened(p[2]));
-  const Eigen::Quaterniond orientation(widened(o[0]), widened(o[1]), widened(o[2]), widened(o[3]));  // w, x, y, z
-  const Eigen::Vector3d scale(widened(s[0]), widened(s[1]), widened(s[2]));
+  for (std::size_t k = 0; k < 3; ++k) n.position[k] = p[k].get<float>();
+  for (std::size_t k = 0; k < 4; ++k) n.orientation[k] = o[k].get<float>();
+  for (std::size_t k = 0; k < 3; ++k) n.scale[k] = s[k].get<float>();
+  n.amplitude = object.at("amplitude").get<float>();
+  return makeVicinity(n);
+}
+
+std::shared_ptr<VicinitySphere> makeVicinity(const VicinityNumbers& n) {
+  auto widened = [](float v) { return static_cast<double>(v); };
+  const Eigen::Vector3d position(widened(n.position[0]), widened(n.position[1]), widened(n.position[2]));
+  const Eigen::Quaterniond orientation(widened(n.orientation[0]), widened(n.orientation[1]), widened(n.orientation[2]),
+                                       widened(n.orientation[3]));  // w, x, y, z
+  const Eigen::Vector3d scale(widened(n.scale[0]), widened(n.scale[1]), widened(n.scale[2]));
   auto vicinity = std::make_shared<VicinitySphere>(position, orientation, scale);
-  vicinity->setDistributionAmplitude(0, object.at("amplitude").get<float>());
+  vicinity->setDistributionAmplitude(0, n.amplitude);
   return vicinity;
 }
 

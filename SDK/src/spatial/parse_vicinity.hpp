@@ -13,6 +13,17 @@ namespace orv {
 
 std::shared_ptr<VicinitySphere> parseVicinity(const nlohmann::json& object);
 
+// The numbers of a vicinity object, each read as a 32-bit float.
+struct VicinityNumbers {
+  float position[3];
+  float orientation[4];  // w, x, y, z
+  float scale[3];
+  float amplitude;
+};
+
+// The vicinity parseVicinity makes of an object holding these numbers.
+std::shared_ptr<VicinitySphere> makeVicinity(const VicinityNumbers& numbers);
+
 // Whether `object` has the form parseVicinity expects.
 bool isVicinityObject(const nlohmann::json& object);
 

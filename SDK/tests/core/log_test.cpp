@@ -75,6 +75,33 @@ TEST_F(LogTest, ThresholdFiltersLevelsAtOrAboveIt) {
   EXPECT_EQ(err.find("dropped"), std::string::npos);
 }
 
+TEST_F(LogTest, ALineWithALongTextIsTheLineTheStreamWouldWrite) {
+  const std::string text = std::string(100000, 'x') + "{\"a\":1}";
+  auto both = [&] {
+    orv::logLine(orv::LogLevel::Info, "Sequencer") << "Command: load ## " << text;
+    orv::logLineWithText(orv::LogLevel::Info, "Sequencer", "Command: load ## ", text);
+    orv::setLogThreshold(4);
+    orv::logLineWithText(orv::LogLevel::Info, "Sequencer", "dropped ", text);
+    orv::setLogThreshold(7);
+  };
+  testing::internal::CaptureStderr();
+  both();
+  const auto err = lines(testing::internal::GetCapturedStderr());
+  ASSERT_EQ(err.size(), 2u);
+  EXPECT_EQ(err[0].substr(20), err[1].substr(20));  // past the time stamps
+  EXPECT_EQ(err[1].substr(20), "[I | Sequencer] Command: load ## " + text);
+
+  const fs::path file = dir_ / "long.log";
+  orv::setLogPath(file.string());
+  orv::openLogFile();
+  both();
+  orv::closeLogFile();
+  const auto written = lines(readFile(file));
+  ASSERT_EQ(written.size(), 2u);
+  EXPECT_EQ(written[0].substr(20), written[1].substr(20));
+  EXPECT_EQ(written[1].substr(20), "[I | Sequencer] Command: load ## " + text);
+}
+
 TEST_F(LogTest, FileOpensWithTheFirstUserAndClosesWithTheLast) {
   fs::path file = dir_ / "sdk.log";
   { std::ofstream(file) << "old content\n"; }

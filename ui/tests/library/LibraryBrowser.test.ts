@@ -11,7 +11,7 @@ import { volumeToAmplitude } from '$lib/model/volume';
 import { currentSelection, samples, tracks } from '$lib/session';
 import { playing } from '$lib/timeline/playback';
 import { toasts } from '$lib/notices/toasts';
-import { installFakeBridge, Refusal, type FakeBridge } from '../fake-bridge';
+import { installFakeBridge, Refusal, sentPattern, type FakeBridge } from '../fake-bridge';
 import { row } from '../model/fixtures';
 import { animations } from '../dom-fakes';
 import { actions, dispatched, resetSession, seed } from '../timeline/session';
@@ -134,7 +134,7 @@ describe('the sensation preview', () => {
     await fireEvent.click(screen.getByTestId('preview-play'));
     await settle();
     const play = bridge.calls.find((c) => c.name === 'plugin:sdk|play')!;
-    const pattern = play.args.pattern as { tracks: { volume: number; samples: { spatKeyframes: { weights: number[] }[] }[] }[] };
+    const pattern = sentPattern(play.args) as { tracks: { volume: number; samples: { spatKeyframes: { weights: number[] }[] }[] }[] };
     expect(play.args.start).toBe(0);
     expect(pattern.tracks[0].samples[0].spatKeyframes[0].weights).toEqual(Array(20).fill(100));
     expect(get(playing)).toBe(false);
@@ -153,7 +153,7 @@ describe('the sensation preview', () => {
     previewVolume.set(0);
     await fireEvent.click(screen.getByTestId('preview-play'));
     await settle();
-    const pattern = bridge.calls.find((c) => c.name === 'plugin:sdk|play')!.args.pattern as {
+    const pattern = sentPattern(bridge.calls.find((c) => c.name === 'plugin:sdk|play')!.args) as {
       tracks: { volume: number; samples: { spatKeyframes: { weights: number[] }[] }[] }[];
     };
     const weights = pattern.tracks[0].samples[0].spatKeyframes[0].weights;

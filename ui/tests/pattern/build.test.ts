@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { basePalette } from '$lib/model/palette';
-import { buildPattern, patternDuration, roundUpToMs } from '$lib/pattern/build';
+import { buildPattern, buildPlayedDocument, isSharedRecord, patternDuration, roundUpToMs } from '$lib/pattern/build';
 import { unsendable } from '$lib/pattern/sendable';
 import { key, point, row, sample } from '../model/fixtures';
 
@@ -92,5 +92,52 @@ describe('buildPattern', () => {
     expect(unsendable(buildPattern(rows, doc, '', false, basePalette))).toBeUndefined();
     expect(unsendable(buildPattern([row(200)], [], '', false, basePalette))).toBe('row id 200');
     expect(unsendable(buildPattern(rows, [sample({ origin: NaN })], '', false, basePalette))).toMatch(/not a number/);
+  });
+});
+
+describe('building a document for playing', () => {
+  const document = () => ({
+    rows: [row(0), row(1)],
+    samples: [
+      sample({ track: 0, keys: [key(0.4, 80), key(0.1, 35)], waypoints: [point(0.2, 60)] }),
+      sample({ track: 1, origin: 1 }),
+      sample({ track: 0, origin: 2, keys: [key(0, 100)] }),
+    ],
+  });
+
+  it('gives the record of the last play back while the document is the same, and builds anew after a change', () => {
+    const { rows, samples } = document();
+    const first = buildPlayedDocument(rows, samples);
+    expect(first).toEqual(buildPattern(rows, samples));
+    expect(buildPlayedDocument(rows, samples)).toBe(first);
+    expect(isSharedRecord(first)).toBe(true);
+    expect(isSharedRecord(buildPattern(rows, samples))).toBe(false);
+    // An edit replaces the sample it changes and the list that holds it.
+    const changed = [...samples.slice(0, 2), { ...samples[2], origin: 3 }];
+    const second = buildPlayedDocument(rows, changed);
+    expect(second).not.toBe(first);
+    expect(second).toEqual(buildPattern(rows, changed));
+    expect(second.tracks[0].samples[0]).toBe(first.tracks[0].samples[0]);  // the kept sample is not built again
+    expect(buildPlayedDocument([...rows], changed)).not.toBe(second);
+  });
+
+  it('checks each sample as it builds it, as the whole record is checked', () => {
+    const { rows } = document();
+    const bad = [sample({ track: 1, signalIndex: 300 }), sample({ track: 1, repeatCount: 300 })];
+    const record = buildPlayedDocument(rows, bad);
+    expect(unsendable(record)).toBe('track 1 sample 0: signal 300');
+    expect(unsendable(structuredClone(record))).toBe('track 1 sample 0: signal 300');
+    expect(unsendable(buildPlayedDocument(rows, [bad[1]]))).toBe('track 1 sample 0: repeat count 300');
+  });
+
+  it('puts each weight at its actuator, however the key lists them', () => {
+    const volumes = Array.from({ length: 20 }, (_, i) => ({ index: i, volume: i * 5 }));
+    const shuffled = [...volumes].reverse();
+    const odd = [...volumes.slice(0, 19), { index: 3, volume: 77 }];
+    for (const list of [volumes, shuffled, odd]) {
+      const s = sample({ track: 0, keys: [{ id: 'k', timestamp: 0, volumes: list }] });
+      const weights = buildPattern([row(0)], [s], '', false).tracks[0].samples[0].spatKeyframes[0].weights;
+      expect(weights).toEqual([...list].sort((a, b) => a.index - b.index).map((v) => v.volume));
+    }
   });
 });

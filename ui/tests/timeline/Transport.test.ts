@@ -9,7 +9,7 @@ import { formatTime } from '$lib/model/format';
 import { cursor } from '$lib/session';
 import { loopPlayback, playbackTime, playing } from '$lib/timeline/playback';
 import { toasts } from '$lib/notices/toasts';
-import { installFakeBridge, Refusal, type FakeBridge } from '../fake-bridge';
+import { installFakeBridge, Refusal, sentPattern, type FakeBridge } from '../fake-bridge';
 import { row, sample } from '../model/fixtures';
 import { resetSession, seed } from './session';
 
@@ -42,7 +42,7 @@ describe('the transport', () => {
     await settle();
     expect(plays()).toHaveLength(1);
     expect(plays()[0].args.start).toBe(0.5);
-    expect((plays()[0].args.pattern as { tracks: unknown[] }).tracks).toHaveLength(2);
+    expect((sentPattern(plays()[0].args) as { tracks: unknown[] }).tracks).toHaveLength(2);
     expect(get(playing)).toBe(true);
     expect(screen.getByTestId('stop-icon')).toBeInTheDocument();
     await fireEvent.click(screen.getByTestId('transport-play'));

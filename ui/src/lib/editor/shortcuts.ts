@@ -5,7 +5,7 @@
 // clipboard). Ctrl+S, Ctrl+O, Ctrl+N and Ctrl+L act still.
 import { get, type Readable, type Writable } from 'svelte/store';
 import type { ClipboardContent, Selection, TimelineSample, TrackRow } from '$lib/model/types';
-import { buildPattern } from '$lib/pattern/build';
+import { buildPlayedDocument } from '$lib/pattern/build';
 import type { FileName, Pattern } from '$lib/model/record';
 import type { TrackerAction } from '$lib/store/tracker';
 import { addKeyAction, copiedContent, deleteAction, loopAction, pasteAction } from './edits';
@@ -88,7 +88,7 @@ function togglePlaying(deps: ShortcutDeps): void {
     if (get(deps.loopPlayback)) deps.loopPlayback.set(false);
     void deps.stopPlayback();
   } else {
-    void deps.playPattern(buildPattern(get(deps.tracks), get(deps.samples)), get(deps.cursor));
+    void deps.playPattern(buildPlayedDocument(get(deps.tracks), get(deps.samples)), get(deps.cursor));
   }
 }
 

@@ -3,9 +3,10 @@
 import { clampKeyTime, keySpan, storedVolume } from '$lib/model/limits';
 import { paletteAt, trackPalette } from '$lib/model/palette';
 import { loops, playingLength, sampleEnd } from '$lib/model/sampleTime';
-import type { TimelineSample, TrackRow } from '$lib/model/types';
+import type { ActuatorVolume, SampleKey, TimelineSample, TrackRow } from '$lib/model/types';
 import { volumeToAmplitude } from '$lib/model/volume';
 import type { Keyframe, Pattern, Sample, Track, TrackData, VolumeKey } from '$lib/model/record';
+import { rememberSendable, sampleUnsendable } from './sendable';
 
 /**
  * t rounded up to the next millisecond (t itself when it is a whole number of them). A file
@@ -36,15 +37,49 @@ export function patternDuration(samples: readonly TimelineSample[], rows: readon
 
 const byTime = <T extends { timestamp: number }>(list: T[]): T[] => list.sort((a, b) => a.timestamp - b.timestamp);
 
+// The curve's values: editor volumes repeat, so each is worked out once.
+const amplitudes = new Map<number, number>();
+function playedLevel(v: number): number {
+  let a = amplitudes.get(v);
+  if (a === undefined) {
+    a = Math.round(volumeToAmplitude(v));
+    if (amplitudes.size < 4096) amplitudes.set(v, a);
+  }
+  return a;
+}
+
 /** A value as the player gets it (the curve) or as a file keeps it (whole, at most 250). */
-const level = (v: number, forPlaying: boolean): number => (forPlaying ? Math.round(volumeToAmplitude(v)) : storedVolume(v));
+const level = (v: number, forPlaying: boolean): number => (forPlaying ? playedLevel(v) : storedVolume(v));
+
+/** A key's values in actuator order. */
+function keyWeights(volumes: readonly ActuatorVolume[], forPlaying: boolean): number[] {
+  const n = volumes.length;
+  const out = new Array<number>(n);
+  // The usual key holds each index 0..n-1 once: each value goes straight to its place.
+  let placed = 0;
+  for (let i = 0; i < n; i++) {
+    const v = volumes[i];
+    const at = v.index;
+    if (!Number.isInteger(at) || at < 0 || at >= n || out[at] !== undefined) break;
+    out[at] = level(v.volume, forPlaying);
+    placed++;
+  }
+  if (placed === n) return out;
+  return [...volumes].sort((a, b) => a.index - b.index).map((v) => level(v.volume, forPlaying));
+}
+
+function buildKeys(c: TimelineSample, keys: readonly SampleKey[], forPlaying: boolean): Keyframe[] {
+  const out = new Array<Keyframe>(keys.length);
+  for (let i = 0; i < keys.length; i++) {
+    const k = keys[i];
+    out[i] = { timestamp: clampKeyTime(c, k.timestamp), weights: keyWeights(k.volumes, forPlaying) };
+  }
+  return out;
+}
 
 function buildSample(c: TimelineSample, forPlaying: boolean): Sample {
   // Keys and envelope points lie where the loader accepts them: within all passes of the cropped signal.
-  const spatKeyframes: Keyframe[] = c.keys.map((k) => ({
-    timestamp: clampKeyTime(c, k.timestamp),
-    weights: [...k.volumes].sort((a, b) => a.index - b.index).map((v) => level(v.volume, forPlaying)),
-  }));
+  const spatKeyframes = buildKeys(c, c.keys, forPlaying);
   const span = keySpan(c);
   const volumeKeyframes: VolumeKey[] = c.waypoints
     .filter((w) => w.timestamp <= span)
@@ -65,6 +100,20 @@ function buildSample(c: TimelineSample, forPlaying: boolean): Sample {
   };
 }
 
+// The document's samples are replaced, never changed in place: a played sample built from one
+// is built once, and checked once for sending as it is built.
+const playedSamples = new WeakMap<TimelineSample, Sample>();
+
+function playedSample(c: TimelineSample): Sample {
+  let built = playedSamples.get(c);
+  if (!built) {
+    built = buildSample(c, true);
+    rememberSendable(built, sampleUnsendable(built));
+    playedSamples.set(c, built);
+  }
+  return built;
+}
+
 /** A track volume: the curve for playing; for saving the whole byte a file holds. */
 const trackVolume = (v: number, forPlaying: boolean): number =>
   forPlaying ? volumeToAmplitude(v) : Math.min(255, Math.max(0, Math.round(v)));
@@ -76,11 +125,61 @@ export function buildPattern(
   forPlaying = true,
   palette: readonly string[] = trackPalette,
 ): Pattern {
-  const tracks: Track[] = rows.map((r) => ({
+  return build(rows, samples, fileName, forPlaying, palette, (s) => buildSample(s, forPlaying));
+}
+
+interface LastPlayed {
+  rows: readonly TrackRow[];
+  samples: readonly TimelineSample[];
+  palette: readonly string[];
+  pattern: Pattern;
+}
+let lastPlayed: LastPlayed | undefined;
+const shared = new WeakSet<Pattern>();
+
+/**
+ * The record that plays the document's rows and samples (its stores' state, which is replaced
+ * and never changed in place): buildPattern's for playing, built once per document. The same
+ * rows and samples give back the very record built last time, and a sample kept since then is
+ * not built again. Callers only read the record.
+ */
+export function buildPlayedDocument(
+  rows: readonly TrackRow[],
+  samples: readonly TimelineSample[],
+  palette: readonly string[] = trackPalette,
+): Pattern {
+  const last = lastPlayed;
+  if (last && last.rows === rows && last.samples === samples && last.palette === palette) return last.pattern;
+  const pattern = build(rows, samples, undefined, true, palette, playedSample);
+  lastPlayed = { rows, samples, palette, pattern };
+  shared.add(pattern);
+  return pattern;
+}
+
+/** Whether the record is one buildPlayedDocument hands out (again): nothing changes it. */
+export const isSharedRecord = (p: Pattern): boolean => shared.has(p);
+
+function build(
+  rows: readonly TrackRow[],
+  samples: readonly TimelineSample[],
+  fileName: string | undefined,
+  forPlaying: boolean,
+  palette: readonly string[],
+  sampleOf: (s: TimelineSample) => Sample,
+): Pattern {
+  // The samples of each row in document order, gathered in one pass.
+  const byRow = new Map<number, Sample[]>();
+  for (const r of rows) if (!byRow.has(r.id)) byRow.set(r.id, []);
+  for (const s of samples) {
+    const list = byRow.get(s.track);
+    if (list) list.push(sampleOf(s));
+  }
+  const tracks: Track[] = rows.map((r, i) => ({
     color: paletteAt(palette, r.id),
     name: r.name,
     volume: trackVolume(r.volume, forPlaying),
-    samples: samples.filter((s) => s.track === r.id).map((s) => buildSample(s, forPlaying)),
+    // Two rows with one id each get the samples of that id.
+    samples: rows.findIndex((o) => o.id === r.id) === i ? byRow.get(r.id)! : [...byRow.get(r.id)!],
   }));
   const gui: TrackData[] = rows.map((r) => ({
     muted: r.muted,

@@ -25,7 +25,11 @@ export function sdkCommands(invoke: Invoke = bridgeInvoke) {
     /** Connects that vest, or with null the first that answers; answers the vest connected. */
     connectToDevice: (device: DeviceInfo | null) => invoke<DeviceInfo | null>(CONNECT, { device }),
     disconnectDevice: () => invoke(DISCONNECT),
-    play: (pattern: Pattern, start: number) => invoke(PLAY, { pattern, start }),
+    /**
+     * Plays the record from `start`. It travels as its JSON text, which the back end reads
+     * without a value tree; `text` is that text when the caller has it already.
+     */
+    play: (pattern: Pattern, start: number, text?: string) => invoke(PLAY, { pattern: text ?? JSON.stringify(pattern), start }),
     stop: () => invoke(STOP),
     /** The back end shows the versions in a message box of its own. */
     getOrvVersion: () => invoke(GET_ORV_VERSION),

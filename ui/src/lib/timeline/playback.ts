@@ -3,7 +3,7 @@
 // position that the playback clock reports.
 import { get, writable, type Writable } from 'svelte/store';
 import { listen } from '$lib/bridge';
-import { buildPattern } from '$lib/pattern/build';
+import { buildPlayedDocument, isSharedRecord } from '$lib/pattern/build';
 import type { Pattern } from '$lib/model/record';
 import { INVALID_JSON, INVALID_PARAM, NOT_CONNECTED, sdk } from '$lib/plugins/sdk';
 import { unsendable } from '$lib/pattern/sendable';
@@ -72,17 +72,37 @@ function playFailureText(error: unknown, pattern: Pattern): unknown {
 
 const sendableTime = (t: number): boolean => Number.isFinite(Math.fround(t));
 
+// A record's check and text, worked out once: playing the same record again (the document
+// unchanged since the last play) sends the text made the first time.
+interface SendForm {
+  reason: string | undefined;
+  text?: string;
+}
+const sendForms = new WeakMap<Pattern, SendForm>();
+
+function sendForm(pattern: Pattern): SendForm {
+  let form = sendForms.get(pattern);
+  if (!form) {
+    const reason = unsendable(pattern);
+    form = reason === undefined ? { reason, text: JSON.stringify(pattern) } : { reason };
+    // Only a record nothing changes may keep its text: the document's, built for playing.
+    if (isSharedRecord(pattern)) sendForms.set(pattern, form);
+  }
+  return form;
+}
+
 /**
  * Plays the pattern from `start`; true on success. A record the back end's reader would
  * refuse is not sent: the user is told that the pattern is invalid.
  */
 export async function playPattern(pattern: Pattern, start: number): Promise<boolean> {
-  if (unsendable(pattern) !== undefined || !sendableTime(start)) {
+  const form = sendForm(pattern);
+  if (form.reason !== undefined || !sendableTime(start)) {
     toasts.warning(INVALID_PATTERN);
     return false;
   }
   try {
-    await sdk.play(pattern, start);
+    await sdk.play(pattern, start, form.text);
     playing.set(true);
     return true;
   } catch (error) {
@@ -105,7 +125,7 @@ export async function stopPlayback(): Promise<boolean> {
 
 /** Builds the pattern from the document as it stands and plays it from the cursor. */
 export function playDocument(): Promise<boolean> {
-  return playPattern(buildPattern(get(tracks), get(samples)), get(cursor));
+  return playPattern(buildPlayedDocument(get(tracks), get(samples)), get(cursor));
 }
 
 /** Stops for good: repeat goes off first, so the "stop" that follows ends playing. */

@@ -1,12 +1,12 @@
 #pragma once
-// How the pattern reader reads JSON values. A "number" is an integer,
+// How the reference pattern reader reads JSON values. A "number" is an integer,
 // unsigned or floating JSON value; an "unsigned integer" is a number written
 // without minus sign, fraction or exponent.
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
 
-namespace orv::pattern_json {
+namespace orv::reference::pattern_json {
 
 using Json = nlohmann::json;
 
@@ -29,4 +29,4 @@ inline double asDouble(const Json& v) { return v.get<double>(); }
 // The low 8 bits of an unsigned integer.
 inline std::uint8_t lowByte(const Json& v) { return static_cast<std::uint8_t>(v.get<std::uint64_t>()); }
 
-}  // namespace orv::pattern_json
+}  // namespace orv::reference::pattern_json

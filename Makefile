@@ -10,7 +10,9 @@ BUILD := build/$(PRESET)
 
 all: build
 
+# A build folder copied or moved with its checkout is named before CMake runs.
 deps:
+	@scripts/check-build-dirs
 	@scripts/install-deps
 
 build: deps
@@ -51,9 +53,10 @@ test-e2e:
 	@if [ -x scripts/run-e2e ]; then scripts/run-e2e $(BUILD); fi
 
 # The soak signs in against the local sign-in service, which a release build
-# names only when asked to.
+# names only when asked to, and drives the program with the test switches,
+# which a release build takes only when asked to.
 bench: deps
-	@cmake --preset release -DQS_AUTH_EMULATOR=http://127.0.0.1:9099 >/dev/null
+	@cmake --preset release -DQS_AUTH_EMULATOR=http://127.0.0.1:9099 -DQS_TEST_SWITCHES=ON >/dev/null
 	@cmake --build --preset release
 	@scripts/run-bench build/release
 

@@ -1,5 +1,7 @@
 #include "authentication/login_http.hpp"
 
+#include "authentication/peer_owner.hpp"
+
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -148,7 +150,10 @@ void LoginHttpServer::leave(Connection& connection) {
 }
 
 bool LoginHttpServer::process_and_close_socket(socket_t sock) {
-  if (refusing) {
+  // Every local user can connect; only the user's own browser has a redirect
+  // to bring. Another user's connection is closed before a byte of it is
+  // read, so it never holds a thread.
+  if (refusing || !peer_is_own_user(sock)) {
     ::close(sock);
     return false;
   }

@@ -1,8 +1,9 @@
 // The login server's HTTP server: one request per connection, read within a
 // deadline, on a fixed number of threads. Every local user can reach the
-// address, so connections that send nothing must not hold the threads a real
-// redirect needs: while accepted connections wait for a thread, the oldest
-// connection that has sent no byte yet is cut to make room.
+// address: a connection whose peer is not a socket of this user is closed
+// unread. Connections that send nothing must not hold the threads a real
+// redirect needs either: while accepted connections wait for a thread, the
+// oldest connection that has sent no byte yet is cut to make room.
 #pragma once
 
 #include <httplib.h>

@@ -1,7 +1,11 @@
 // The login server's HTTP server under connections that send nothing: a
 // silent one is cut when another needs its thread, none outlives its read
-// deadline, and beyond the waiting cap a connection is closed at once.
+// deadline, and beyond the waiting cap a connection is closed at once;
+// another user's connections are closed unread.
 #include "authentication/login_http.hpp"
+
+#include "authentication/free_port.hpp"
+#include "other_user.hpp"
 
 #include <gtest/gtest.h>
 
@@ -68,8 +72,12 @@ class LoginHttpTest : public ::testing::Test {
       release.get_future().wait();
       res.set_content("slow", "text/plain");
     });
-    port = server->bind_to_any_port("127.0.0.1");
-    ASSERT_GT(port, 0);
+    // As the login server binds: with its long queue of connections not yet
+    // accepted, so that a burst of them is not held back by the system.
+    auto free = pick_free_port();
+    ASSERT_TRUE(free);
+    port = *free;
+    ASSERT_TRUE(server->bind_with_backlog("127.0.0.1", port));
     thread = std::thread([this] { server->listen_after_bind(); });
     while (!server->is_running()) std::this_thread::yield();
   }
@@ -127,6 +135,21 @@ TEST_F(LoginHttpTest, ClosesAConnectionAtOnceBeyondTheWaitingCap) {
   ASSERT_TRUE(answer);
   EXPECT_NE(answer->find("\r\n\r\nfast"), std::string::npos);
   EXPECT_TRUE(busy.read_to_end());
+}
+
+TEST_F(LoginHttpTest, ClosesAnotherUsersConnectionsUnreadWhileTheRedirectIsAnswered) {
+  if (auto why = OtherUser::unavailable(); !why.empty()) GTEST_SKIP() << why;
+  // Each of its connections has sent a byte, so none of them is silent, and
+  // none would reach its deadline within the test.
+  serve({.max_connections = 4, .max_waiting = 256, .request_deadline = std::chrono::hours(1)});
+  OtherUser other;
+  ASSERT_EQ(other.hold(port, 32), 32);
+  Peer real(port);
+  real.ask("/fast");
+  auto answer = real.read_to_end();
+  ASSERT_TRUE(answer) << "the redirect was not answered while another user held connections";
+  EXPECT_NE(answer->find("\r\n\r\nfast"), std::string::npos) << *answer;
+  EXPECT_EQ(other.closed(), 32);  // and none was answered
 }
 
 }  // namespace

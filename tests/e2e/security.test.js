@@ -96,3 +96,65 @@ test('the policy forbids frames, and a sandboxed frame of the page, a srcdoc fra
   assert.deepEqual(await app.invoke('can_use_usb'), { ok: true });
   await driver.executeScript(`for (const f of document.querySelectorAll('iframe[id^=probe-]')) f.remove();`);
 });
+
+test('hooks of the page never see the bridge key, and a frame posting what they saw is refused', async () => {
+  const { driver } = app;
+  const seen = await driver.executeAsyncScript(`
+    const done = arguments[arguments.length - 1];
+    const texts = new Set();
+    const note = (v, depth = 0) => {
+      if (typeof v === 'string') texts.add(v);
+      else if (v && typeof v === 'object' && depth < 4)
+        for (const k of Reflect.ownKeys(v)) {
+          texts.add(String(k));
+          try { note(v[k], depth + 1); } catch {}
+        }
+    };
+    const restore = [];
+    const hook = (target, name, descriptor) => {
+      const before = Object.getOwnPropertyDescriptor(target, name);
+      Object.defineProperty(target, name, { configurable: true, ...descriptor });
+      restore.push(() => (before ? Object.defineProperty(target, name, before) : delete target[name]));
+    };
+    const stringify = JSON.stringify;
+    const join = Array.prototype.join;
+    const concat = String.prototype.concat;
+    // Every object turned into text shows itself to toJSON; setters and
+    // getters on the prototype see assignments and reads of such names.
+    hook(Object.prototype, 'toJSON', { writable: true, value: function () { note(this); return this; } });
+    for (const name of ['key', 'message', 'kind'])
+      hook(Object.prototype, name, { get() { texts.add('read ' + name); }, set(v) { note(v); } });
+    hook(JSON, 'stringify', { writable: true, value: function (...a) { note(a); return stringify.apply(this, a); } });
+    hook(Array.prototype, 'join', { writable: true, value: function (...a) { note(this); return join.apply(this, a); } });
+    hook(String.prototype, 'concat', { writable: true, value: function (...a) { note(a); return concat.apply(this, a); } });
+    window.__qs.invoke('can_use_usb', { probe: [1, 'two'] }).then(
+      (answer) => { for (const r of restore.reverse()) r(); done({ answer, texts: [...texts] }); },
+      (error) => { for (const r of restore.reverse()) r(); done({ error: String(error), texts: [...texts] }); });
+  `);
+  assert.equal(seen.answer, true, `the bridge works under the hooks: ${JSON.stringify(seen)}`);
+  assert.ok(seen.texts.includes('probe'), 'the hooks saw the message');
+  const keyLike = seen.texts.filter((t) => /^[0-9a-f]{32}$/.test(t));
+  assert.deepEqual(keyLike, [], 'a hook saw the key');
+
+  // Whatever the hooks saw, a frame of the page that posts it as a key is refused.
+  await driver.executeScript(`
+    const f = document.createElement('iframe');
+    f.id = 'probe-hooked';
+    f.srcdoc = '<p>srcdoc</p>';
+    document.body.appendChild(f);
+  `);
+  await driver.wait(async () => (await driver.executeScript(
+    `const f = document.getElementById('probe-hooked'); return !!(f.contentDocument && f.contentDocument.readyState === 'complete');`)), 5000);
+  const message = { kind: 'invoke', name: 'can_use_usb', args: {} };
+  const posts = seen.texts.flatMap((t) => [JSON.stringify({ key: t, message }), JSON.stringify({ ...message, key: t })]);
+  await driver.switchTo().frame(await driver.findElement(By.id('probe-hooked')));
+  let got;
+  try {
+    got = await driver.executeAsyncScript(postScript, posts);
+  } finally {
+    await driver.switchTo().defaultContent();
+  }
+  assert.equal(got.none, undefined, 'the frame reaches the handler, so the check is what refuses it');
+  assert.deepEqual(got.answers, posts.map(() => ({ error: refusal })));
+  await driver.executeScript(`document.getElementById('probe-hooked').remove();`);
+});

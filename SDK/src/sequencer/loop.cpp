@@ -97,16 +97,17 @@ void Sequencer::waitForWork() {
 }
 
 void Sequencer::keepAlive() {
+  const auto now = Clock::now();
   const auto last = Clock::time_point(Clock::duration(lastAnswerTime_.load()));
-  if (Clock::now() - last <= timing_.keepAliveAfter) return;
-  const std::uint32_t registered = board_.registered();
-  const std::uint32_t desired = board_.desiredMute();
-  // While effects hold slots, the board's push of a freed slot is all that
-  // moves them on; a push lost on the way would leave them waiting for ever.
-  // The mute mask (unchanged, so the board does nothing new) is answered with
-  // the board status, which repairs that.
-  if (registered != 0) {
-    sendMuteMask(desired);
+  if (now - last <= timing_.keepAliveAfter) return;
+  // The board's push of a freed slot is all that moves an effect on; one lost
+  // on the way would leave it waiting for ever. A slot still held after its
+  // sample should have ended is that case: the mute mask (unchanged, so the
+  // board does nothing new) is answered with the board status, which repairs
+  // it. Any other time the keep-alive is KeepAlive.
+  const auto& playing = board_.playing();
+  if (std::any_of(playing.begin(), playing.end(), [&](const auto& e) { return e->holdsASlotPastItsEnd(now); })) {
+    sendMuteMask(board_.desiredMute());
     return;
   }
   const auto frame = protocol::shortCommand(CommandId::KeepAlive);

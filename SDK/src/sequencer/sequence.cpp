@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ios>
+#include <limits>
 #include <numbers>
 
 #include "core/errors.hpp"
@@ -127,6 +128,12 @@ float Sequence::secondsSince(Clock::time_point from, Clock::time_point now) cons
   return static_cast<float>(std::chrono::duration<double>(now - from).count());
 }
 
+float Sequence::passSeconds(Clock::time_point now) const {
+  float seconds = secondsSince(repetitionStart_, now) - pausedTime_;
+  if (pausedMark_) seconds -= secondsSince(pauseStart_, now);
+  return seconds;
+}
+
 int Sequence::tick() {
   const auto now = Clock::now();
   if (finished()) return 0;
@@ -195,6 +202,7 @@ bool Sequence::sendSample(int k, int& result) {
   settings.tilting = tilting_;
   settings.boost = owner_.intensityBoost();  // through the request, with its log line
   pattern_->fillPlayMessage(k, cursor.nextSample, settings, message_);
+  const float offset = cursor.startOffset;
   cursor.startOffset = 0.0f;
   const int slot = owner_.sendPlay(message_);
   log(LogLevel::Trace) << "Track -  " << k << "/" << cursor.nextSample << " is playing on slot " << std::hex << slot;
@@ -218,8 +226,24 @@ bool Sequence::sendSample(int k, int& result) {
   }
   owner_.registerSlot(slot, muted_, *this);
   heldSlots_.emplace(slot, k);
+  noteSlotEnd(slot, k, cursor.nextSample, offset);
   cursor.state = kPlaying;
   return true;
+}
+
+// The board plays the sample from the answer on, for its maxDuration at the
+// latest. That length is the pattern's, so at the effect's speed it lasts
+// maxDuration / speed; a board may also count it in its own seconds: the
+// later of the two is the end.
+void Sequence::noteSlotEnd(int slot, int k, int sample, float offset) {
+  const float end = pattern_->getSampleEnd(k, sample);
+  float until = std::numeric_limits<float>::infinity();  // no end: it plays until stopped
+  if (end != 0.0f && std::isfinite(end)) {
+    const float left = std::max(0.0f, end - pattern_->getSampleTimestamp(k, sample) - offset);
+    const float stretch = speed_ > 0.0f && speed_ < 1.0f ? 1.0f / speed_ : 1.0f;
+    until = passSeconds(Clock::now()) + left * stretch;
+  }
+  heldUntil_.insert_or_assign(slot, until);
 }
 
 void Sequence::endWithRefusedMessage() {
@@ -228,6 +252,7 @@ void Sequence::endWithRefusedMessage() {
     owner_.unregisterSlot(slot);
   }
   heldSlots_.clear();
+  heldUntil_.clear();
   state_ = ORV_EFFECT_FINISHED;
   owner_.unloadPattern(patternId_);
 }
@@ -264,6 +289,7 @@ int Sequence::onSlotReleased(int slot) {
     ++cursor.nextSample;
   }
   heldSlots_.erase(it);
+  heldUntil_.erase(slot);
   return 0;
 }
 
@@ -280,6 +306,9 @@ int Sequence::stop(float fadeSeconds) {
     for (TrackCursor& cursor : tracks_)
       if (cursor.state == kIdle) finishTrack(cursor);
     for (const auto& [slot, track] : heldSlots_) owner_.sendStopSlot(static_cast<std::uint8_t>(slot), fadeSeconds);
+    // The board fades for 0.3 s at most.
+    const float fadeEnd = passSeconds(Clock::now()) + std::min(fadeSeconds, 0.3f);
+    for (auto& [slot, until] : heldUntil_) until = std::min(until, fadeEnd);
     return 0;
   }
   for (const auto& [slot, track] : heldSlots_) {
@@ -287,6 +316,7 @@ int Sequence::stop(float fadeSeconds) {
     owner_.unregisterSlot(slot);
   }
   heldSlots_.clear();
+  heldUntil_.clear();
   state_ = ORV_EFFECT_FINISHED;
   return 0;
 }
@@ -302,6 +332,12 @@ void Sequence::setMuted(bool muted) {
 bool Sequence::comesBefore(const Sequence& listed) const {
   if (priority_ != listed.priority_) return priority_ < listed.priority_;
   return listed.slotCount_ >= slotCount_;
+}
+
+bool Sequence::holdsASlotPastItsEnd(Clock::time_point now) const {
+  if (heldUntil_.empty()) return false;
+  const float seconds = passSeconds(now);
+  return std::any_of(heldUntil_.begin(), heldUntil_.end(), [&](const auto& held) { return held.second < seconds; });
 }
 
 std::uint32_t Sequence::heldSlotMask() const {

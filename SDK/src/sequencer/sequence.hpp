@@ -62,6 +62,9 @@ class Sequence {
   bool comesBefore(const Sequence& listed) const;
   // Bit n set for each slot n this effect holds.
   std::uint32_t heldSlotMask() const;
+  // Whether the board still holds a slot of this effect after its sample
+  // should have ended there: the push that frees it may have been lost.
+  bool holdsASlotPastItsEnd(Clock::time_point now) const;
   // The earliest time at which a tick may send, finish or begin a pass;
   // Clock::time_point::max() when only a board status can move it on.
   Clock::time_point nextDue() const;
@@ -82,6 +85,11 @@ class Sequence {
   void finishTrack(TrackCursor& cursor);
   void beginNextPass(Clock::time_point now);
   float secondsSince(Clock::time_point from, Clock::time_point now) const;
+  // Seconds into the current pass, pauses not counted (also the one going on).
+  float passSeconds(Clock::time_point now) const;
+  // Notes until when the board may hold `slot`, which now plays sample
+  // `sample` of track k from `offset` seconds into it.
+  void noteSlotEnd(int slot, int k, int sample, float offset);
 
   Sequencer& owner_;
   std::shared_ptr<Pattern> pattern_;  // kept alive after orv_unloadPattern
@@ -111,6 +119,9 @@ class Sequence {
   std::int32_t effectId_ = -1;
   std::atomic<std::int32_t> state_{ORV_EFFECT_NOT_STARTED};
   std::map<int, int> heldSlots_;  // slot number -> track index
+  // slot number -> pass seconds (passSeconds) by which the board should have
+  // freed it; infinity for a sample without end, which plays until stopped
+  std::map<int, float> heldUntil_;
   std::vector<TrackCursor> tracks_;
   // A send the board could not take (no slot, no device) is tried again
   // from this time on, or as soon as a slot comes free (retrySoon).

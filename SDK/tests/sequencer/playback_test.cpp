@@ -1,8 +1,10 @@
 // One effect played on the simulated vest: the play messages the board
 // receives, when, and how the effect ends. Timing bounds are loose: a sample
 // is never early, and late by less than a loaded machine can explain.
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <set>
 
 #include "playback_fixture.hpp"
@@ -225,6 +227,74 @@ TEST_F(Playback, ALostSlotFreedPushIsRepairedByTheNextKeepAlive) {
   const int32_t effect = play(patternOf({trackOf({{0, 0.1}})}));
   ASSERT_TRUE(finishes(effect));
   EXPECT_TRUE(board->disarmFrameFault());
+}
+
+// The command the keep-alive sent after the `plays`th play message: the first
+// KeepAlive or SetMute behind it (a lone effect sends neither before then).
+std::optional<sim::ReceivedFrame> keepAliveAfterPlay(const sim::Board& board, std::size_t plays) {
+  std::size_t seen = 0;
+  for (const auto& f : board.received()) {
+    if (f.bytes.empty()) continue;
+    if (f.bytes.size() == protocol::kPlaySampleLength && f.bytes[0] == 0x01) ++seen;
+    else if (seen >= plays && (f.bytes[0] == 0x0B || f.bytes[0] == 0x06)) return f;
+  }
+  return std::nullopt;
+}
+
+TEST_F(Playback, AnEndlessLoopKeepsReceivingKeepAliveWhileItsSlotIsHeld) {
+  auto board = connected();
+  board->setSampleSeconds(2.5);
+  std::atomic<int> whileHeld{0};
+  board->setObserver([&](const sim::ReceivedFrame& f) {
+    if (f.bytes.size() == 5 && f.bytes[0] == 0x0B && board->reservedMask() != 0) ++whileHeld;
+  });
+  auto p = properties();
+  p.repeatCount = 0;  // until stopped
+  p.repeatDelay = 0.0f;
+  const int32_t effect = play(patternOf({trackOf({{0, 2.5}})}), p);
+  // A keep-alive falls due twice in each pass of 2.5 s; after the second pass began, the loop still gets them.
+  EXPECT_TRUE(eventually([&] { return whileHeld >= 3 && playFrames(*board).size() >= 2; }))
+      << whileHeld << " keep-alives while the slot was held";
+  ASSERT_EQ(orv_stopEffect(id_, effect, 0.0f), 0);
+  EXPECT_TRUE(finishes(effect));
+  board->setObserver({});
+}
+
+TEST_F(Playback, AHeldSlotGetsTheUnchangedMuteMaskInPlaceOfKeepAliveOnlyOnceItsSampleShouldHaveEnded) {
+  auto board = connected();
+  struct Case {
+    const char* what;
+    double length;  // of the one sample; 0: no end
+    bool hold;      // the board keeps the slot until it is stopped
+    bool pause;     // paused at once, so the board does not play it to its end
+    uint8_t command;
+  };
+  const Case cases[] = {
+      {"a sample that should have ended: its push may be lost", 0.2, true, false, 0x06},
+      {"a sample without end, which plays until stopped", 0, true, false, 0x0B},
+      {"a paused sample, which has not played to its end", 0.3, false, true, 0x0B},
+  };
+  for (const Case& c : cases) {
+    board->setHoldSlots(c.hold);
+    const std::size_t plays = playFrames(*board).size() + 1;
+    const int32_t effect = play(patternOf({trackOf({{0, c.length}})}));
+    ASSERT_TRUE(eventually([&] { return playFrames(*board).size() == plays; })) << c.what;
+    if (c.pause) {
+      ASSERT_EQ(orv_pauseAll(id_), 0);
+    }
+    std::optional<sim::ReceivedFrame> sent;
+    ASSERT_TRUE(eventually([&] { return (sent = keepAliveAfterPlay(*board, plays)).has_value(); })) << c.what;
+    EXPECT_EQ(int(sent->bytes[0]), int(c.command)) << c.what;
+    if (sent->bytes[0] == 0x06) {
+      EXPECT_EQ(maskOf(*sent) & 0xFFFFFu, board->mutedMask()) << c.what << ": changed";
+    }
+    if (c.pause) {
+      ASSERT_EQ(orv_resumeAll(id_), 0);
+    }
+    ASSERT_EQ(orv_stopEffect(id_, effect, 0.0f), 0);
+    EXPECT_TRUE(finishes(effect)) << c.what;
+    ASSERT_TRUE(eventually([&] { return board->reservedMask() == 0; })) << c.what;
+  }
 }
 
 }  // namespace

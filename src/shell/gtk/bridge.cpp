@@ -14,9 +14,12 @@ namespace {
 
 // The script the shell puts into the main view's top frame before the
 // page's own scripts: window.__qs, the page side of the command and event
-// bridge. It holds the view's key out of the page's reach (no function's
-// source text contains it) and takes the built-ins it uses before any page
-// script could replace them.
+// bridge. It holds the view's key out of the page's reach: no function's
+// source text contains it, it takes the built-ins it uses before any page
+// script could replace them, and the key joins a message only as text,
+// after the message itself is turned into text, so that no object carrying
+// it ever reaches a hook of the page (toJSON, a setter or getter on a
+// prototype, a replaced built-in).
 constexpr const char* bridge_script_head = R"JS(
 (() => {
   if (window.__qs || !window.webkit || !window.webkit.messageHandlers.qs) return;
@@ -26,14 +29,15 @@ constexpr const char* bridge_script_body = R"JS(';
   const channel = window.webkit.messageHandlers.qs;
   const send = channel.postMessage.bind(channel);
   const stringify = JSON.stringify;
+  const parse = JSON.parse;
   const listeners = new Map();
   let nextId = 1;
-  const post = (message) => send(stringify({ ...message, key }));
+  const post = (message) => send('{"key":"' + key + '","message":' + stringify(message) + '}');
   const bridge = {
     invoke(name, args) {
       const message = { kind: 'invoke', name: String(name), args: args === undefined ? {} : args };
       return post(message).then((text) => {
-        const answer = JSON.parse(text);
+        const answer = parse(text);
         if (Object.prototype.hasOwnProperty.call(answer, 'ok')) return answer.ok;
         throw answer.error;
       });
@@ -92,18 +96,19 @@ std::string make_bridge_key() {
   return key;
 }
 
-bool accepts_bridge_message(const BridgeSender& sender, std::string_view origin, const Json& message) {
+bool accepts_bridge_message(const BridgeSender& sender, std::string_view origin, const Json& envelope) {
   if (!sender.main_view || sender.view_key.empty()) return false;
   if (sender.view_uri.size() <= origin.size() || !sender.view_uri.starts_with(origin) ||
       sender.view_uri[origin.size()] != '/')
     return false;
-  if (!message.is_object()) return false;
-  auto key = message.find("key");
-  return key != message.end() && key->is_string() && same_key(key->get_ref<const std::string&>(), sender.view_key);
+  if (!envelope.is_object()) return false;
+  auto key = envelope.find("key");
+  return key != envelope.end() && key->is_string() && same_key(key->get_ref<const std::string&>(), sender.view_key);
 }
 
 struct BridgeSignals {
-  // One message of the page's bridge: {"kind":"invoke","name","args"} or {"kind":"emit","event","payload"}.
+  // One message of the page's bridge: {"key", "message"}, the message
+  // {"kind":"invoke","name","args"} or {"kind":"emit","event","payload"}.
   static gboolean script_message(WebKitUserContentManager* content, JSCValue* value, WebKitScriptMessageReply* reply,
                                  gpointer host_ptr) {
     auto* host = static_cast<GtkHost*>(host_ptr);
@@ -112,16 +117,17 @@ struct BridgeSignals {
       if (w->content == content) sender = w.get();
     const char* uri = sender ? webkit_web_view_get_uri(sender->view) : nullptr;
     char* text = jsc_value_to_string(value);
-    Json message = Json::parse(text ? text : "", nullptr, false);
+    Json posted = Json::parse(text ? text : "", nullptr, false);
     g_free(text);
     // Any frame of the view can post here; only the top frame's bridge script has the key.
     BridgeSender from{sender && sender->has_bridge, uri ? uri : "",
                       sender ? std::string_view(sender->bridge_key) : std::string_view()};
-    if (!accepts_bridge_message(from, app_origin, message)) {
+    if (!accepts_bridge_message(from, app_origin, posted)) {
       webkit_script_message_reply_return_error_message(reply, bridge_refusal);
       return TRUE;
     }
-    if (!message.contains("kind")) {
+    Json message = posted.value("message", Json());
+    if (!message.is_object() || !message.contains("kind")) {
       webkit_script_message_reply_return_error_message(reply, "malformed bridge message");
       return TRUE;
     }

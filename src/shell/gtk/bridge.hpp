@@ -1,8 +1,8 @@
 // The bridge of the main view: who may use it. Every frame of a view can post
 // to its message handler and WebKitGTK does not say which frame posted, so the
 // main frame proves itself: the bridge script, put into the top frame alone,
-// carries the view's key in each message. Frames of the page (sandboxed,
-// srcdoc, about:blank) have neither the script nor the key.
+// sends each message as {"key": the view's key, "message": …}. Frames of the
+// page (sandboxed, srcdoc, about:blank) have neither the script nor the key.
 #pragma once
 
 #include "shell/json.hpp"
@@ -24,8 +24,8 @@ struct BridgeSender {
 };
 
 // True when the message comes from the main frame of the main view on
-// `origin`: the view's address lies under the origin and the message is an
-// object whose "key" is the view's key.
-bool accepts_bridge_message(const BridgeSender& sender, std::string_view origin, const Json& message);
+// `origin`: the view's address lies under the origin and what was posted is
+// an object whose "key" is the view's key.
+bool accepts_bridge_message(const BridgeSender& sender, std::string_view origin, const Json& envelope);
 
 }  // namespace qs::gtk

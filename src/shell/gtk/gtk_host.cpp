@@ -37,6 +37,7 @@ struct ViewSignals {
 
 GtkHost::GtkHost(App& app, const AssetTable& assets, Options options)
     : app_(app), assets_(assets), options_(std::move(options)), window_thread_(std::this_thread::get_id()) {
+#if QS_TEST_SWITCHES
   if (options_.dialog_answers) {
     scripted_ = std::make_unique<ScriptedDialogs>();
     scripted_->set_answer_file(*options_.dialog_answers);
@@ -49,6 +50,7 @@ GtkHost::GtkHost(App& app, const AssetTable& assets, Options options)
       }
     });
   }
+#endif
 }
 
 GtkHost::~GtkHost() {
@@ -64,7 +66,9 @@ void GtkHost::prepare() {
   context_ = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
   register_asset_scheme();
+#if QS_TEST_SWITCHES
   if (options_.automation) allow_automation();
+#endif
 }
 
 WebKitWebView* GtkHost::create_main_view(bool automation) {

@@ -11,6 +11,7 @@
 #include "shell/app.hpp"
 #include "shell/assets.hpp"
 #include "shell/host.hpp"
+#include "shell/gtk/switches.hpp"
 #include "shell/scripted_dialogs.hpp"
 
 #include <gtk/gtk.h>
@@ -25,14 +26,6 @@
 #include <thread>
 
 namespace qs::gtk {
-
-struct Options {
-  // Driven by WebDriver: no window at start; the automation session asks
-  // for the main view.
-  bool automation = false;
-  // Answers dialogs from this file (one answer a line) instead of asking.
-  std::optional<std::filesystem::path> dialog_answers;
-};
 
 // The origin the main view's pages come from.
 inline constexpr const char* app_scheme = "quelvari";

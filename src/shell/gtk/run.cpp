@@ -5,18 +5,20 @@
 #include <csignal>
 #include <cstdio>
 
+#ifndef QS_TEST_SWITCHES
+#error "QS_TEST_SWITCHES must be set by the build (1: development and test builds, 0: release)"
+#endif
+
 namespace qs::gtk {
 
 int run(App& app, int argc, char** argv) {
-  Options options;
-  std::vector<std::string> command_line;
-  for (int i = 0; i < argc; ++i) {
-    std::string a = argv[i];
-    if (i > 0 && a == "--automation") options.automation = true;
-    else if (i > 0 && a == "--dialog-answers" && i + 1 < argc) options.dialog_answers = argv[++i];
-    else command_line.push_back(std::move(a));
+  auto line = take_switches(std::vector<std::string>(argv, argv + argc), QS_TEST_SWITCHES);
+  if (!line) {
+    std::fprintf(stderr, "Unable to launch the application: %s\n", line.error().c_str());
+    return 2;
   }
-  app.set_command_line(std::move(command_line));
+  const Options options = std::move(line->options);
+  app.set_command_line(std::move(line->rest));
 
   std::signal(SIGPIPE, SIG_IGN);
   if (!gtk_init_check(nullptr, nullptr)) {

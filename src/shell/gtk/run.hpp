@@ -7,9 +7,9 @@ class App;
 
 namespace qs::gtk {
 
-// Options of the shell, taken out of the command line before the setup
-// step sees it: --automation (driven by WebDriver) and --dialog-answers FILE
-// (dialogs answered from a file). Returns the process's exit status.
+// Takes the shell's switches out of the command line before the setup step
+// sees it (switches.hpp). Returns the process's exit status: 2 when the
+// command line holds a switch this build does not take.
 int run(App& app, int argc, char** argv);
 
 }  // namespace qs::gtk

@@ -1,5 +1,5 @@
 // The bridge's sender check: only the main view's top frame, whose bridge
-// script carries the view's key, on the application's origin.
+// script sends each message with the view's key, on the application's origin.
 #include "shell/gtk/bridge.hpp"
 
 #include <gtest/gtest.h>
@@ -19,7 +19,8 @@ TEST(BridgeSender, MakesKeysOfThirtyTwoHexDigitsThatDiffer) {
 
 TEST(BridgeSender, AcceptsOnlyTheTopFrameOfTheMainViewOnTheApplicationsOrigin) {
   const std::string key = make_bridge_key();
-  const Json from_bridge = {{"kind", "invoke"}, {"name", "get_token"}, {"args", Json::object()}, {"key", key}};
+  const Json from_bridge = {{"key", key},
+                            {"message", {{"kind", "invoke"}, {"name", "get_token"}, {"args", Json::object()}}}};
   Json no_key = from_bridge;
   no_key.erase("key");
   Json other_key = from_bridge;

@@ -49,6 +49,28 @@ test('maximize, unmaximize and check_size, with "resized" reaching the page', as
   }
 });
 
+test('a double-click on the title bar maximizes, a second restores, and neither selects its text', async () => {
+  const app = await startApp();
+  try {
+    const { driver } = app;
+    for (const state of ['Maximized', 'Default']) {
+      // A real double click of the X server on the file name, which lets the presses through
+      // to the area that moves the window.
+      const { id } = x11Window('Studio.*');
+      const [, left, top] = /Position: (-?\d+),(-?\d+)/.exec(execFileSync('xdotool', ['getwindowgeometry', id], { encoding: 'utf8' })).map(Number);
+      const [x, y] = await driver.executeScript(
+        'const r = document.querySelector(\'[data-testid="file-title"]\').getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]');
+      execFileSync('xdotool', ['mousemove', String(Math.round(left + x)), String(Math.round(top + y))]);
+      execFileSync('xdotool', ['click', '--repeat', '2', '--delay', '120', '1']);
+      assert.ok(await until(async () => (await app.invoke('plugin:window|check_size')).ok === state), state);
+      await sleep(200);
+      assert.equal(await driver.executeScript('return window.getSelection().toString()'), '', `selected when ${state}`);
+    }
+  } finally {
+    await app.stop();
+  }
+});
+
 test('the window cannot be made smaller than 1250 by 600', async () => {
   const app = await startApp();
   try {

@@ -10,8 +10,8 @@ vi.mock('firebase/auth', () => import('./account/firebase-auth-fake'));
 // never expires in the middle of a later one. The program's `toasts` hands each call to
 // the list of the running test.
 const toastLists = vi.hoisted(() => ({ renew: () => {} }));
-vi.mock('$lib/shell/toasts', async (importOriginal) => {
-  const real = await importOriginal<typeof import('$lib/shell/toasts')>();
+vi.mock('$lib/notices/toasts', async (importOriginal) => {
+  const real = await importOriginal<typeof import('$lib/notices/toasts')>();
   let current = real.createToasts();
   toastLists.renew = () => {
     current = real.createToasts();

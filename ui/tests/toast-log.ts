@@ -1,6 +1,6 @@
 // Records the message of every toast added to a list, in order, however long each lives.
 import type { Readable } from 'svelte/store';
-import type { ToastMessage } from '$lib/shell/toasts';
+import type { ToastMessage } from '$lib/notices/toasts';
 
 export function toastLog(list: Readable<ToastMessage[]>): { messages: unknown[]; stop: () => void } {
   const seen = new Set<string>();

@@ -18,9 +18,9 @@ import type { TimelineSample, TrackRow } from '$lib/model/types';
 import { createPatternFlows } from '$lib/pattern/flows';
 import { readStore } from '$lib/store/contract';
 import { createTrackerRegistry, followCurrent } from '$lib/store/registry';
-import { createTimeline } from '$lib/timeline/stores';
-import { createZoomStore } from '$lib/timeline/zoom';
-import { toasts } from '$lib/shell/toasts';
+import { createTimeline } from '$lib/view/stores';
+import { createZoomStore } from '$lib/view/zoom';
+import { toasts } from '$lib/notices/toasts';
 
 export const editing = createEditingState((event, payload) => void emit(event, payload));
 export const { currentSelection, cursor, clipboard, unsavedChanges, brushMode, brushSize, selectedViews, currentFile } = editing;

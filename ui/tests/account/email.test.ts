@@ -3,7 +3,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { createAccount, emailSignIn, EMAIL_IN_USE, LINK_ERROR, sendPasswordReset, WRONG_CREDENTIALS } from '$lib/account/email';
 import { authBusy, formError, mailSent } from '$lib/account/stores';
 import { currentUser } from '$lib/account/user';
-import { toasts } from '$lib/shell/toasts';
+import { toasts } from '$lib/notices/toasts';
 import { deferred, toastLog } from '../toast-log';
 import {
   createUserWithEmailAndPassword,

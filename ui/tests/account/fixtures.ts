@@ -4,7 +4,7 @@ import { setTransport } from '$lib/bridge';
 import { authBusy, formError, mailSent } from '$lib/account/stores';
 import { currentUser } from '$lib/account/user';
 import { TOKEN_KEY } from '$lib/account/token';
-import { push } from '$lib/shell/router';
+import { push } from '$lib/router';
 import { resetFakeAuth } from './firebase-auth-fake';
 
 export const GOOGLE_AUTH = 'plugin:authentication|google_auth';

@@ -4,7 +4,7 @@ import { autoSignIn, browserLogin, LOGIN_FAILED } from '$lib/account/google';
 import { authBusy } from '$lib/account/stores';
 import { TOKEN_KEY } from '$lib/account/token';
 import { currentUser } from '$lib/account/user';
-import { toasts } from '$lib/shell/toasts';
+import { toasts } from '$lib/notices/toasts';
 import { deferred, toastLog } from '../toast-log';
 import { installFakeBridge, Refusal } from '../fake-bridge';
 import { keptSession } from '$lib/account/keptSession';

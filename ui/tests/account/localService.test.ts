@@ -8,7 +8,7 @@ import { signInWithAccessToken } from '$lib/account/google';
 import { keptSession, takeKeptUserHandedOut } from '$lib/account/keptSession';
 import { resumeSession } from '$lib/account/resume';
 import { formError } from '$lib/account/stores';
-import { toasts } from '$lib/shell/toasts';
+import { toasts } from '$lib/notices/toasts';
 import { installFakeBridge } from '../fake-bridge';
 import { toastLog } from '../toast-log';
 import {

@@ -8,7 +8,7 @@ import type { BodyView } from '$lib/editing/state';
 import { BrushMode, SelectionType } from '$lib/model/enums';
 import type { TimelineSample } from '$lib/model/types';
 import { brushMode, currentSelection, cursor, samples, selectedViews, volume } from '$lib/session';
-import { contextMenu } from '$lib/shell/stores';
+import { contextMenu } from '$lib/page/stores';
 import { key, row, sample } from '../model/fixtures';
 import { seedDocument, tracker, watchCommands } from '../editor/session-doc';
 

@@ -3,9 +3,9 @@ import { describe, expect, it } from 'vitest';
 import { createDeviceFunctions, type Invoke } from '$lib/devices/functions';
 import { DISCONNECTION_WARNING, followConnection, type Listen } from '$lib/devices/status';
 import { createDeviceStores } from '$lib/devices/stores';
-import { ConnectionState } from '$lib/devices/types';
+import { ConnectionState } from '$lib/model/devices';
 import type { BridgeEvent } from '$lib/bridge';
-import { createToasts } from '$lib/shell/toasts';
+import { createToasts } from '$lib/notices/toasts';
 import { deferred, toastLog } from '../toast-log';
 import { device } from './fixtures';
 

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { addSample, loadPattern } from '$lib/document/actions';
 import { basePalette } from '$lib/model/palette';
-import type { Pattern } from '$lib/pattern/record';
+import type { Pattern } from '$lib/model/record';
 import { row, sample } from '../model/fixtures';
 import { harness } from './harness';
 

@@ -4,7 +4,7 @@ import { handleShortcut, type ShortcutDeps } from '$lib/editor/shortcuts';
 import { addSample } from '$lib/document/actions';
 import { ClipboardType, SelectionType } from '$lib/model/enums';
 import type { ClipboardContent, Selection, TimelineSample } from '$lib/model/types';
-import type { Pattern } from '$lib/pattern/record';
+import type { Pattern } from '$lib/model/record';
 import { harness } from '../document/harness';
 import { key, point, row, sample } from '../model/fixtures';
 

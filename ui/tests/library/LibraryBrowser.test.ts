@@ -10,7 +10,7 @@ import { previewTarget, previewVolume } from '$lib/library/preview';
 import { volumeToAmplitude } from '$lib/model/volume';
 import { currentSelection, samples, tracks } from '$lib/session';
 import { playing } from '$lib/timeline/playback';
-import { toasts } from '$lib/shell/toasts';
+import { toasts } from '$lib/notices/toasts';
 import { installFakeBridge, Refusal, sentPattern, type FakeBridge } from '../fake-bridge';
 import { row } from '../model/fixtures';
 import { animations } from '../dom-fakes';

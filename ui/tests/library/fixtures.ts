@@ -1,6 +1,6 @@
 // A small library: a few of the real categories with some of their effects, unsorted as the
 // back end might answer them.
-import type { EffectCategory } from '$lib/library/categories';
+import type { EffectCategory } from '$lib/model/effects';
 
 let index = 0;
 const effects = (...names: string[]) => names.map((name) => ({ name, duration: 1 + (index % 3) / 2, loopable: false, signalIndex: index++ }));

@@ -5,7 +5,7 @@ import { fireEvent, render, screen } from '@testing-library/svelte';
 import { tick } from 'svelte';
 import { describe, expect, it, onTestFinished } from 'vitest';
 import App from '../../src/App.svelte';
-import { push } from '$lib/shell/router';
+import { push } from '$lib/router';
 import { deferred } from '../toast-log';
 import { installFakeBridge } from '../fake-bridge';
 import { fakeAuth } from '../account/firebase-auth-fake';

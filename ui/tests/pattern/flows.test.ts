@@ -7,8 +7,8 @@ import { basePalette } from '$lib/model/palette';
 import {
   createPatternFlows, MUTED_WARNING, OPEN_ACCESS_DENIED, SAVE_ACCESS_DENIED, SAVE_INVALID, SAVE_NO_FILE,
 } from '$lib/pattern/flows';
-import type { Pattern } from '$lib/pattern/record';
-import { createToasts } from '$lib/shell/toasts';
+import type { Pattern } from '$lib/model/record';
+import { createToasts } from '$lib/notices/toasts';
 import { installFakeBridge, Refusal, type FakeBridge } from '../fake-bridge';
 import { key, row, sample } from '../model/fixtures';
 import { harness } from '../document/harness';

@@ -3,7 +3,7 @@ import { fireEvent, render, screen } from '@testing-library/svelte';
 import { createRawSnippet, tick } from 'svelte';
 import { get } from 'svelte/store';
 import ModalOverlay from '../../src/components/shared/ModalOverlay.svelte';
-import { overlayPanel } from '$lib/shell/stores';
+import { overlayPanel } from '$lib/page/stores';
 
 const devicePanel = createRawSnippet(() => ({ render: () => '<div data-testid="device-panel"><button>Scan</button></div>' }));
 

@@ -3,9 +3,9 @@ import { render, screen } from '@testing-library/svelte';
 import { tick } from 'svelte';
 import { get } from 'svelte/store';
 import Toast from '../../src/components/shared/Toast.svelte';
-import { toasts, ToastType } from '$lib/shell/toasts';
-import { rootFontSize } from '$lib/shell/stores';
-import { riseOffset } from '$lib/shell/motion';
+import { toasts, ToastType } from '$lib/notices/toasts';
+import { rootFontSize } from '$lib/page/stores';
+import { riseOffset } from '$lib/notices/motion';
 import { animations } from '../dom-fakes';
 import ToastHarness from './ToastHarness.svelte';
 

@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { get } from 'svelte/store';
 import { setTransport } from '$lib/bridge';
 import { showAbout } from '$lib/shell/about';
-import { toasts, ToastType } from '$lib/shell/toasts';
+import { toasts, ToastType } from '$lib/notices/toasts';
 import { installFakeBridge, Refusal } from '../fake-bridge';
 
 const VERSION = 'plugin:sdk|get_orv_version';

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { fireEvent } from '@testing-library/svelte';
 import type { ActionReturn } from 'svelte/action';
-import { clickOutside, sizeObserver } from '$lib/shell/actions';
+import { clickOutside, sizeObserver } from '$lib/page/actions';
 import { observersOf, resizeElement } from '../dom-fakes';
 
 afterEach(() => {

@@ -1,6 +1,6 @@
 import { get } from 'svelte/store';
 import { afterEach, describe, expect, it } from 'vitest';
-import { isTextEntry, textFocus } from '$lib/shell/focus';
+import { isTextEntry, textFocus } from '$lib/page/focus';
 
 afterEach(() => {
   document.body.replaceChildren();

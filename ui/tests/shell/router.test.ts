@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { get } from 'svelte/store';
-import { location, nestedPath, pathOf, push, resolveRoute } from '$lib/shell/router';
+import { location, nestedPath, pathOf, push, resolveRoute } from '$lib/router';
 import { routes } from '$lib/shell/routes';
 
 const user = { uid: 'u', email: 'ada@example.com' };

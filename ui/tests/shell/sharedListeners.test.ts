@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { listenShared } from '$lib/shell/sharedListeners';
+import { listenShared } from '$lib/page/sharedListeners';
 
 describe('shared window and document listeners', () => {
   it('puts one listener on the target for many handlers, calls them in order and stops each on its own', () => {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { displayText } from '$lib/shell/text';
+import { displayText } from '$lib/notices/text';
 
 describe('displayText', () => {
   it.each([

@@ -1,7 +1,7 @@
 import { get } from 'svelte/store';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { createToasts, ToastType } from '$lib/shell/toasts';
-import { displayText as toastText } from '$lib/shell/text';
+import { createToasts, ToastType } from '$lib/notices/toasts';
+import { displayText as toastText } from '$lib/notices/text';
 
 beforeEach(() => vi.useFakeTimers());
 afterEach(() => vi.useRealTimers());

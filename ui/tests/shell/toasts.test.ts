@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { get } from 'svelte/store';
-import { toasts, ToastType } from '$lib/shell/toasts';
+import { toasts, ToastType } from '$lib/notices/toasts';
 
 beforeEach(() => {
   vi.useFakeTimers();

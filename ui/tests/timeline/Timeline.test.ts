@@ -6,7 +6,7 @@ import Timeline from '../../src/components/timeline/Timeline.svelte';
 import { setTransport } from '$lib/bridge';
 import { dragAndDrop } from '$lib/library/dragAndDrop';
 import { SelectionType } from '$lib/model/enums';
-import { contextMenu } from '$lib/shell/stores';
+import { contextMenu } from '$lib/page/stores';
 import { currentSelection, samples, tracks, viewStart, workingSamples, workingTracks, zoom as zoomStore } from '$lib/session';
 import { playing } from '$lib/timeline/playback';
 import { forgetEffectData } from '$lib/timeline/effectData';

@@ -5,7 +5,7 @@ import { get } from 'svelte/store';
 import TrackHeader from '../../src/components/timeline/TrackHeader.svelte';
 import KeyframeToolbar from '../../src/components/timeline/KeyframeToolbar.svelte';
 import { SelectionType } from '$lib/model/enums';
-import { contextMenu, textFocus } from '$lib/shell/stores';
+import { contextMenu, textFocus } from '$lib/page/stores';
 import { currentSelection, cursor, samples, tracks, zoom } from '$lib/session';
 import { sendPendingEdits } from '$lib/document/pending';
 import { playing } from '$lib/timeline/playback';

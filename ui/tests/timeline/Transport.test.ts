@@ -8,7 +8,7 @@ import { setTransport } from '$lib/bridge';
 import { formatTime } from '$lib/model/format';
 import { cursor } from '$lib/session';
 import { loopPlayback, playbackTime, playing } from '$lib/timeline/playback';
-import { toasts } from '$lib/shell/toasts';
+import { toasts } from '$lib/notices/toasts';
 import { installFakeBridge, Refusal, sentPattern, type FakeBridge } from '../fake-bridge';
 import { row, sample } from '../model/fixtures';
 import { resetSession, seed } from './session';

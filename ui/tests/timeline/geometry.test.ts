@@ -2,9 +2,9 @@ import { get, writable } from 'svelte/store';
 import { describe, expect, it } from 'vitest';
 import {
   dragThumb, dragView, scrollbarThumb, secondsPerUnit, snapStepOf, timeToX, wheelPan, wheelZoom, xToTime,
-} from '$lib/timeline/geometry';
-import { createTimeline } from '$lib/timeline/stores';
-import { createZoomStore } from '$lib/timeline/zoom';
+} from '$lib/view/geometry';
+import { createTimeline } from '$lib/view/stores';
+import { createZoomStore } from '$lib/view/zoom';
 import { readStore } from '$lib/store/contract';
 import { createTracker } from '$lib/store/tracker';
 

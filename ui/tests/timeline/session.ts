@@ -9,7 +9,7 @@ import type { Tracker, TrackerAction } from '$lib/store/tracker';
 import * as session from '$lib/session';
 import { loopPlayback, playbackTime, playing } from '$lib/timeline/playback';
 import { EditMode, editMode } from '$lib/timeline/editMode';
-import { contextMenu, rootFontSize } from '$lib/shell/stores';
+import { contextMenu, rootFontSize } from '$lib/page/stores';
 import { previewTarget, previewVolume } from '$lib/library/preview';
 import { resetDrag } from '$lib/library/dragAndDrop';
 

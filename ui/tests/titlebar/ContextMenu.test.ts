@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { fireEvent, render, screen } from '@testing-library/svelte';
 import ContextMenu from '../../src/components/titlebar/ContextMenu.svelte';
-import type { MenuGroup } from '$lib/shell/menu';
+import type { MenuGroup } from '$lib/page/menu';
 
 function groups() {
   const copy = vi.fn();
@@ -76,5 +76,24 @@ describe('the context menu', () => {
     await fireEvent.mouseDown(inside, { button: 2 });
     await fireEvent.contextMenu(inside);
     expect(menu()).toBeNull();
+  });
+
+  // jsdom's window is 1024 by 768; the menu measures 200 by 150.
+  it.each([
+    ['fits at the pointer', 100, 100, 100, 100],
+    ['past the right edge: to the left of the pointer', 900, 100, 700, 100],
+    ['past the bottom edge: above the pointer', 100, 700, 100, 550],
+    ['past both: to the left of and above the pointer', 900, 700, 700, 550],
+  ])('opens inside the window where it %s', async (_, clientX, clientY, left, top) => {
+    const size = vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockReturnValue(new DOMRect(0, 0, 200, 150));
+    try {
+      render(ContextMenu, { menus: groups().menus });
+      await fireEvent.contextMenu(document.body, { clientX, clientY });
+      const shown = menu()!;
+      expect([shown.style.left, shown.style.top]).toEqual([`${left}px`, `${top}px`]);
+      expect(shown.style.visibility).toBe('');
+    } finally {
+      size.mockRestore();
+    }
   });
 });

@@ -7,8 +7,8 @@ import { setTransport } from '$lib/bridge';
 import { currentUser, setSignOut } from '$lib/account/user';
 import * as session from '$lib/session';
 import { readStore } from '$lib/store/contract';
-import { push } from '$lib/shell/router';
-import { overlayPanel } from '$lib/shell/stores';
+import { push } from '$lib/router';
+import { overlayPanel } from '$lib/page/stores';
 import { windowState } from '$lib/shell/windowState';
 import { installFakeBridge, type FakeBridge } from '../fake-bridge';
 

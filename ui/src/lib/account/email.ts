@@ -8,7 +8,7 @@ import {
   signOut,
   type UserCredential,
 } from 'firebase/auth';
-import { toasts } from '$lib/shell/toasts';
+import { toasts } from '$lib/notices/toasts';
 import { hostedAuth, isHostedError, jsonText } from './hosted';
 import { requireSignInService } from './localService';
 import { accountCreationAddress, passwordResetAddress } from './settings';

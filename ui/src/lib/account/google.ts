@@ -4,8 +4,8 @@
 import { GoogleAuthProvider, signInWithCredential } from 'firebase/auth';
 import { listen } from '$lib/bridge';
 import { closeServer as closeServerCommand, googleAuth } from '$lib/plugins/authentication';
-import { push } from '$lib/shell/router';
-import { toasts } from '$lib/shell/toasts';
+import { push } from '$lib/router';
+import { toasts } from '$lib/notices/toasts';
 import { HOME_ROUTE, LOGIN_FAILURE } from './commands';
 import { hostedAuth, jsonText } from './hosted';
 import { requireSignInService } from './localService';

@@ -4,7 +4,7 @@
 // storage.
 import { FirebaseError, initializeApp } from 'firebase/app';
 import { connectAuthEmulator, initializeAuth, type Auth } from 'firebase/auth';
-import { displayText } from '$lib/shell/text';
+import { displayText } from '$lib/notices/text';
 import { keptSession } from './keptSession';
 import { authConfig, authEmulator } from './settings';
 

@@ -1,5 +1,5 @@
 // The login page's own routes, below "/login", and the routes its pages go to.
-import { nestedPath, resolveRoute, type Route } from '$lib/shell/router';
+import { nestedPath, resolveRoute, type Route } from '$lib/router';
 
 export type LoginView = 'choice' | 'email' | 'creation' | 'lost';
 

@@ -1,7 +1,7 @@
 // Log out: forget the user and any stored token, sign out of the hosted service and then of
 // the back end (which drops its kept token), and go back to the login page in every case.
 import { signOut } from 'firebase/auth';
-import { push } from '$lib/shell/router';
+import { push } from '$lib/router';
 import { signOut as signOutOfBackEnd } from '$lib/plugins/authentication';
 import { LOGIN_ROUTE } from './commands';
 import { hostedAuth } from './hosted';

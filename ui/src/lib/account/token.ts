@@ -2,7 +2,7 @@
 // otherwise from the back end, which keeps it in the system keyring. Nothing here writes a
 // token to web storage.
 import { getToken, REFUSED_TOKEN, refreshToken as refreshTokenCommand, signOut } from '$lib/plugins/authentication';
-import { toasts } from '$lib/shell/toasts';
+import { toasts } from '$lib/notices/toasts';
 
 export const TOKEN_KEY = 'QuelvariStudioToken';
 

@@ -1,11 +1,11 @@
 // The device commands of the back end's `sdk` plugin, with their failures as toasts. Each
 // function remembers the connection state it found; a failure puts that state back.
 import { get } from 'svelte/store';
-import type { Toasts } from '$lib/shell/toasts';
+import type { Toasts } from '$lib/notices/toasts';
 import { applicationCommands } from '$lib/plugins/application';
 import { NOT_CONNECTED, OTHER, sdkCommands, type Invoke } from '$lib/plugins/sdk';
 import type { DeviceStores } from './stores';
-import { ConnectionState, type DeviceInfo } from './types';
+import { ConnectionState, type DeviceInfo } from '$lib/model/devices';
 
 export type { Invoke };
 

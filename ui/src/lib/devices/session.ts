@@ -1,6 +1,6 @@
 // The program's one set of device stores and functions.
 import { invoke, listen } from '$lib/bridge';
-import { toasts } from '$lib/shell/toasts';
+import { toasts } from '$lib/notices/toasts';
 import { createDeviceFunctions } from './functions';
 import { followConnection as follow } from './status';
 import { createDeviceStores } from './stores';

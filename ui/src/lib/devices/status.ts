@@ -3,10 +3,10 @@
 // asked for), and a vest is connected automatically.
 import { get } from 'svelte/store';
 import type { BridgeEvent } from '$lib/bridge';
-import type { Toasts } from '$lib/shell/toasts';
+import type { Toasts } from '$lib/notices/toasts';
 import type { DeviceFunctions } from './functions';
 import type { DeviceStores } from './stores';
-import { ConnectionState } from './types';
+import { ConnectionState } from '$lib/model/devices';
 
 export const DISCONNECTION_WARNING = 'Disconnection occured. Check if everything is correctly plug';
 

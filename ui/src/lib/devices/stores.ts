@@ -1,6 +1,6 @@
 // The scanned devices, the connected device and the connection state.
 import { derived, writable, type Readable, type Writable } from 'svelte/store';
-import { ConnectionState, isBusy, type ConnectionStateValue, type DeviceInfo } from './types';
+import { ConnectionState, isBusy, type ConnectionStateValue, type DeviceInfo } from '$lib/model/devices';
 
 export interface CurrentDevice extends Readable<DeviceInfo | undefined> {
   /** A record that `devices` lacks (by serial number) is first appended to it. */

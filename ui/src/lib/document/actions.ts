@@ -1,7 +1,7 @@
 // The shared action creators of the commands that change several stores at once.
 import { actionCreator } from '$lib/store/tracker';
 import type { SampleInfos, TimelineSample, TrackRow } from '$lib/model/types';
-import type { FileName, Pattern } from '$lib/pattern/record';
+import type { FileName, Pattern } from '$lib/model/record';
 
 const load = actionCreator('loadPattern');
 const add = actionCreator('addSample');

@@ -5,7 +5,7 @@ import type { EditingState } from '$lib/editing/state';
 import type { TrackRow } from '$lib/model/types';
 import { readStore, type Readable } from '$lib/store/contract';
 import type { Tracker } from '$lib/store/tracker';
-import { createZoomStore } from '$lib/timeline/zoom';
+import { createZoomStore } from '$lib/view/zoom';
 import type { CommandEnv } from './env';
 import { createSamplesStore } from './samples/store';
 import { createTracksStore } from './tracks/store';

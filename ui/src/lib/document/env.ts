@@ -1,6 +1,6 @@
 // What the document commands read and set besides their own store: the unsaved flag, the
 // selection, the cursor, the current file, the track rows, the palette and new identifiers.
-import type { FileName } from '$lib/pattern/record';
+import type { FileName } from '$lib/model/record';
 import type { Selection, TrackRow } from '$lib/model/types';
 
 export interface CommandEnv {

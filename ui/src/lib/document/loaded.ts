@@ -1,7 +1,7 @@
 // Reading a pattern record back into track rows and timeline samples.
 import { isPaletteColor, paletteAfter, paletteAt } from '$lib/model/palette';
 import type { SampleInfos, TimelineSample, TrackRow } from '$lib/model/types';
-import type { Pattern, Sample } from '$lib/pattern/record';
+import type { Pattern, Sample } from '$lib/model/record';
 import { greatestId, newRow, nextRowId } from './rows';
 
 /**

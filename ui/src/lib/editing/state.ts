@@ -3,7 +3,7 @@
 import { writable, type Readable, type Writable } from 'svelte/store';
 import { BrushMode } from '$lib/model/enums';
 import type { ClipboardContent, Selection } from '$lib/model/types';
-import type { FileName } from '$lib/pattern/record';
+import type { FileName } from '$lib/model/record';
 
 export type BodyView = 'Left' | 'Front' | 'Right' | 'Back';
 

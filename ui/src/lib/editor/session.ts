@@ -3,7 +3,7 @@
 import { sendPendingEdits } from '$lib/document/pending';
 import { newId } from '$lib/model/ids';
 import * as session from '$lib/session';
-import { textFocus } from '$lib/shell/stores';
+import { textFocus } from '$lib/page/stores';
 import { readStore } from '$lib/store/contract';
 import { trackerHistory } from './history';
 import { loopPlayback, playbackTime, playing, playPattern, stopPlayback } from '$lib/timeline/playback';

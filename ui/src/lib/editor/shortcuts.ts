@@ -6,7 +6,7 @@
 import { get, type Readable, type Writable } from 'svelte/store';
 import type { ClipboardContent, Selection, TimelineSample, TrackRow } from '$lib/model/types';
 import { buildPlayedDocument } from '$lib/pattern/build';
-import type { FileName, Pattern } from '$lib/pattern/record';
+import type { FileName, Pattern } from '$lib/model/record';
 import type { TrackerAction } from '$lib/store/tracker';
 import { addKeyAction, copiedContent, deleteAction, loopAction, pasteAction } from './edits';
 

@@ -5,7 +5,8 @@ import { writable } from 'svelte/store';
 import { getCategories } from '$lib/plugins/library';
 import { readStore } from '$lib/store/contract';
 import type { SampleInfos } from '$lib/model/types';
-import { sortCategories, type EffectCategory } from './categories';
+import type { EffectCategory } from '$lib/model/effects';
+import { sortCategories } from './categories';
 
 /** Every category with its effects, sorted by name; empty until an answer arrives. */
 export const catalogue = writable<readonly EffectCategory[]>([]);

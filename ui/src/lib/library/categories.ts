@@ -1,13 +1,6 @@
 // The library's categories as the browser lists them: sorted, filtered by the search text,
 // each with its border colour.
-import type { EffectInfo } from '$lib/timeline/lanes';
-
-export type { EffectInfo };
-
-export interface EffectCategory {
-  name: string;
-  effects: EffectInfo[];
-}
+import type { EffectCategory } from '$lib/model/effects';
 
 const byName = (a: { name: string }, b: { name: string }) => a.name.localeCompare(b.name);
 

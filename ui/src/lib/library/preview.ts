@@ -3,8 +3,8 @@
 import { writable } from 'svelte/store';
 import { ACTUATOR_COUNT, backZone, frontZone, leftZone, rightZone } from '$lib/model/actuators';
 import { volumeToAmplitude } from '$lib/model/volume';
-import type { Pattern } from '$lib/pattern/record';
-import type { EffectInfo } from './categories';
+import type { Pattern } from '$lib/model/record';
+import type { EffectInfo } from '$lib/model/effects';
 
 export const previewTarget = writable<EffectInfo | undefined>(undefined);
 export const previewVolume = writable(100);

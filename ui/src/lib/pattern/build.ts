@@ -5,7 +5,7 @@ import { paletteAt, trackPalette } from '$lib/model/palette';
 import { loops, playingLength, sampleEnd } from '$lib/model/sampleTime';
 import type { ActuatorVolume, SampleKey, TimelineSample, TrackRow } from '$lib/model/types';
 import { volumeToAmplitude } from '$lib/model/volume';
-import type { Keyframe, Pattern, Sample, Track, TrackData, VolumeKey } from './record';
+import type { Keyframe, Pattern, Sample, Track, TrackData, VolumeKey } from '$lib/model/record';
 import { rememberSendable, sampleUnsendable } from './sendable';
 
 /**

@@ -10,9 +10,9 @@ import { ACCESS_DENIED, hasInvalidData, loadFile, NO_FILE, saveFile } from '$lib
 import { getSampleInfos } from '$lib/plugins/library';
 import { readStore, type Readable } from '$lib/store/contract';
 import type { TrackerAction } from '$lib/store/tracker';
-import type { Toasts } from '$lib/shell/toasts';
+import type { Toasts } from '$lib/notices/toasts';
 import { buildPattern } from './build';
-import type { FileName, Pattern } from './record';
+import type { FileName, Pattern } from '$lib/model/record';
 import { unsendable } from './sendable';
 
 export const MUTED_WARNING = 'Muted tracks will still be played if used this pattern directly with the SDK';

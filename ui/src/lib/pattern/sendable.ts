@@ -1,7 +1,7 @@
 // Whether the back end's pattern reader takes a built record: finite numbers, whole bytes,
 // row ids that fit a signed byte and 20 weights per key. A record it would refuse is never
 // sent; the caller tells the user instead.
-import type { Pattern, Sample } from './record';
+import type { Pattern, Sample } from '$lib/model/record';
 
 // Numbers travel as 32-bit floats: they must stay finite there too.
 const finite = (v: unknown): boolean => typeof v === 'number' && Number.isFinite(Math.fround(v));

@@ -1,7 +1,7 @@
 // The application's own commands, outside any plugin: the launch pattern, the question
 // before discarding changes, USB access and the support page.
 import { invoke as bridgeInvoke } from '$lib/bridge';
-import type { FileName, Pattern } from '$lib/pattern/record';
+import type { FileName, Pattern } from '$lib/model/record';
 import type { Invoke } from './sdk';
 
 export const GET_PATTERN = 'get_pattern';

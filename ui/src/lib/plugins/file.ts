@@ -1,6 +1,6 @@
 // The back end's `file` plugin: saving and opening pattern files through its dialogs.
 import { invoke } from '$lib/bridge';
-import type { FileName, Pattern } from '$lib/pattern/record';
+import type { FileName, Pattern } from '$lib/model/record';
 
 export const SAVE_FILE = 'plugin:file|save_file';
 export const LOAD_FILE = 'plugin:file|load_file';

@@ -1,6 +1,6 @@
 // The back end's `library` plugin: the built-in signals, their categories and their values.
 import { invoke } from '$lib/bridge';
-import type { EffectCategory } from '$lib/library/categories';
+import type { EffectCategory } from '$lib/model/effects';
 
 export const GET_CATEGORIES = 'plugin:library|get_categories';
 export const GET_EFFECT_DATA = 'plugin:library|get_effect_data';

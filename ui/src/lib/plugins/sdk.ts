@@ -1,7 +1,7 @@
 // The back end's `sdk` plugin: the vest's devices, playing and stopping, and the versions.
 import { invoke as bridgeInvoke } from '$lib/bridge';
-import type { DeviceInfo } from '$lib/devices/types';
-import type { Pattern } from '$lib/pattern/record';
+import type { DeviceInfo } from '$lib/model/devices';
+import type { Pattern } from '$lib/model/record';
 
 export type Invoke = <T>(name: string, args?: object) => Promise<T>;
 

@@ -7,7 +7,7 @@ import { application } from '$lib/plugins/application';
 import * as session from '$lib/session';
 import { readStore } from '$lib/store/contract';
 import { showAbout } from './about';
-import { overlayPanel } from './stores';
+import { overlayPanel } from '$lib/page/stores';
 import type { MenuActions } from './titleMenus';
 import { CLOSE, windowCommand } from './windowControls';
 

@@ -1,7 +1,7 @@
 // The routes of the root component, in the order they are tried. The editor routes are open
 // only while a user is signed in; otherwise the main area stays empty.
 import type { SignedInUser } from '$lib/account/user';
-import type { Route } from './router';
+import type { Route } from '$lib/router';
 
 export type Page = 'editor' | 'login';
 

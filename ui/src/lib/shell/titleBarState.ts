@@ -4,8 +4,8 @@ import { derived, type Readable } from 'svelte/store';
 import { currentUser } from '$lib/account/user';
 import type { Readable as AnyReadable } from '$lib/store/contract';
 import type { Tracker } from '$lib/store/tracker';
-import { location } from './router';
-import { overlayPanel } from './stores';
+import { location } from '$lib/router';
+import { overlayPanel } from '$lib/page/stores';
 import type { MenuState } from './titleMenus';
 
 /** A flag of the current tracker that follows a change of tracker. */

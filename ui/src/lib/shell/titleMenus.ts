@@ -1,8 +1,8 @@
 // The title bar's three menus: every item with its shortcut text, the rule that enables it and
 // the action it runs. The shortcut texts are only shown; the keys are handled by the editor.
 import type { SignedInUser } from '$lib/account/user';
-import type { MenuGroup } from './menu';
-import type { OverlayPanel } from './stores';
+import type { MenuGroup } from '$lib/page/menu';
+import type { OverlayPanel } from '$lib/page/stores';
 
 /** What decides which items are enabled. */
 export interface MenuState {

@@ -1,7 +1,7 @@
 // The start-up check of USB access: the back end answers whether it could set up the device
 // rules; a failed question counts as "no".
 import { application } from '$lib/plugins/application';
-import { toasts as programToasts, type Toasts } from './toasts';
+import { toasts as programToasts, type Toasts } from '$lib/notices/toasts';
 
 export const USB_WARNING = 'Error writing udev rules. You will not be able to use USB';
 

@@ -3,7 +3,7 @@
 import { placeMovedSamples, shiftedTrack } from '$lib/model/placement';
 import { loops, playingLength, sampleEnd } from '$lib/model/sampleTime';
 import type { SampleTiming, TimelineSample, TrackRow } from '$lib/model/types';
-import type { View } from './geometry';
+import type { View } from '$lib/view/geometry';
 import { ROW_REM } from './lanes';
 
 export interface BlockBox {

@@ -3,7 +3,7 @@
 import type { Action } from 'svelte/action';
 import { on } from 'svelte/events';
 import { dragThreshold } from '$lib/model/constants';
-import { listenShared } from '$lib/shell/sharedListeners';
+import { listenShared } from '$lib/page/sharedListeners';
 
 export interface SamePlace {
   x: number;

@@ -1,6 +1,6 @@
 // What the grid canvas and the ruler canvas draw, as plain figures, and the painting of
 // those figures onto a 2D context.
-import type { View } from './geometry';
+import type { View } from '$lib/view/geometry';
 
 /** The part of a 2D context the timeline's canvases use. */
 export type Painter = Pick<

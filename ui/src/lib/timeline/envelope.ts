@@ -3,7 +3,7 @@
 import { keySpan } from '$lib/model/limits';
 import { absoluteKeyTime, loops } from '$lib/model/sampleTime';
 import type { SampleKey, TimelineSample, Waypoint } from '$lib/model/types';
-import type { View } from './geometry';
+import type { View } from '$lib/view/geometry';
 
 /** The box starts at the block's left edge: the later of the view's start and the origin. */
 export const boxStartTime = (s: Pick<TimelineSample, 'origin'>, view: View): number => Math.max(view.start, s.origin);

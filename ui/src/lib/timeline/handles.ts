@@ -5,7 +5,7 @@ import { copyKey, copyWaypoint } from '$lib/model/copy';
 import { clampKeyTime, clampRepeatCount, clampSpeed, clampStartCrop, clampStopCrop, keySpan } from '$lib/model/limits';
 import { effectiveStop, loops, sampleEnd } from '$lib/model/sampleTime';
 import type { SampleKey, TimelineSample, Waypoint } from '$lib/model/types';
-import type { View } from './geometry';
+import type { View } from '$lib/view/geometry';
 
 /** What every handle drag reads. */
 export interface HandleDrag {

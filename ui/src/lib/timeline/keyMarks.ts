@@ -6,7 +6,7 @@ import { absoluteKeyTime, effectiveStop, loops } from '$lib/model/sampleTime';
 import type { SelectedKey, Selection, TimelineSample, TrackRow } from '$lib/model/types';
 import { keySpan } from '$lib/model/limits';
 import { blockBox } from './blocks';
-import { timeToX, type View } from './geometry';
+import { timeToX, type View } from '$lib/view/geometry';
 import { pressable } from './lanes';
 
 export interface KeyMark {

@@ -2,7 +2,7 @@
 // lanes: the lanes take presses for the blocks that have no element of their own.
 import type { TimelineSample, TrackRow } from '$lib/model/types';
 import { blockBox, type BlockBox } from './blocks';
-import type { View } from './geometry';
+import type { View } from '$lib/view/geometry';
 import { ROW_PITCH_REM, ROW_REM, showsInView } from './lanes';
 
 /**

@@ -7,7 +7,7 @@ import { effectiveStop } from '$lib/model/sampleTime';
 import type { TimelineSample } from '$lib/model/types';
 import type { BlockBox } from './blocks';
 import { envelopeSegments } from './envelope';
-import type { View } from './geometry';
+import type { View } from '$lib/view/geometry';
 import { tileFor } from './tiles';
 import { croppedValues, loopColumns, loopRange, paintLoop, strokeColor, tiling } from './waveform';
 

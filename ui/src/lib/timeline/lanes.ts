@@ -5,8 +5,9 @@ import { copySample } from '$lib/model/copy';
 import { paletteAt } from '$lib/model/palette';
 import { samplesCollide } from '$lib/model/placement';
 import { loops, sampleEnd } from '$lib/model/sampleTime';
+import type { EffectInfo } from '$lib/model/effects';
 import type { TimelineSample, TrackRow } from '$lib/model/types';
-import type { View } from './geometry';
+import type { View } from '$lib/view/geometry';
 
 /** Every row repeats every 6 rem: 5.625 rem of lane and 0.375 rem of gap. */
 export const ROW_REM = 5.625;
@@ -40,13 +41,6 @@ export const pressable = (box: { width: number }, rem: number): boolean => box.w
 export function blockColor(row: TrackRow, rows: readonly TrackRow[], palette: readonly string[]): string {
   const otherSolo = rows.some((r) => r.solo && r.id !== row.id);
   return (row.muted || row.lock || otherSolo) && !row.solo ? GREYED : rowColor(row, palette);
-}
-
-export interface EffectInfo {
-  name: string;
-  duration: number;
-  loopable?: boolean;
-  signalIndex: number;
 }
 
 /** A new sample of a library effect at `origin`: one key at time 0 with all 20 volumes at 100. */

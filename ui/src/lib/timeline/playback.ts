@@ -4,11 +4,11 @@
 import { get, writable, type Writable } from 'svelte/store';
 import { listen } from '$lib/bridge';
 import { buildPlayedDocument, isSharedRecord } from '$lib/pattern/build';
-import type { Pattern } from '$lib/pattern/record';
+import type { Pattern } from '$lib/model/record';
 import { INVALID_JSON, INVALID_PARAM, NOT_CONNECTED, sdk } from '$lib/plugins/sdk';
 import { unsendable } from '$lib/pattern/sendable';
 import { cursor, samples, tracks } from '$lib/session';
-import { toasts } from '$lib/shell/toasts';
+import { toasts } from '$lib/notices/toasts';
 
 export const INVALID_PARAMETERS = 'Invalid parameters';
 export const VEST_NOT_CONNECTED = 'Vest not connected';

@@ -3,7 +3,7 @@
 import { get } from 'svelte/store';
 import { copySample } from '$lib/model/copy';
 import { SelectionType } from '$lib/model/enums';
-import { rootFontSize } from '$lib/shell/stores';
+import { rootFontSize } from '$lib/page/stores';
 import { currentSelection, dispatch, samples, tracks, trackedStores, workingSamples } from '$lib/session';
 import { committedMove, movedPlaces } from './blocks';
 import { EditMode, editMode } from './editMode';

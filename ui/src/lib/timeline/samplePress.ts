@@ -7,7 +7,7 @@ import { ClipboardType, SelectionType } from '$lib/model/enums';
 import { newId } from '$lib/model/ids';
 import { loops } from '$lib/model/sampleTime';
 import type { TimelineSample } from '$lib/model/types';
-import type { MenuGroup } from '$lib/shell/menu';
+import type { MenuGroup } from '$lib/page/menu';
 import { clipboard, currentSelection, cursor, dispatch, samples, trackedStores, tracks } from '$lib/session';
 import { startSampleMove } from './sampleMove';
 import { currentView } from './viewDrag';

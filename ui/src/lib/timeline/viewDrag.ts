@@ -2,7 +2,7 @@
 // dragging right shows later times; the view never goes past the scroll length.
 import { get } from 'svelte/store';
 import { scrollLength, timelineWidth, viewEnd, viewStart } from '$lib/session';
-import { dragView } from './geometry';
+import { dragView } from '$lib/view/geometry';
 
 export const currentView = () => ({ start: get(viewStart), end: get(viewEnd), width: get(timelineWidth) });
 

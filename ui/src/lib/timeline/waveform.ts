@@ -4,7 +4,7 @@ import { hexToHsl } from '$lib/model/color';
 import { colorOf } from '$lib/model/palette';
 import { effectiveStop, loops } from '$lib/model/sampleTime';
 import type { TimelineSample } from '$lib/model/types';
-import type { View } from './geometry';
+import type { View } from '$lib/view/geometry';
 import type { Painter } from './drawing';
 
 /** Signal values per second. */

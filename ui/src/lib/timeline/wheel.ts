@@ -5,7 +5,7 @@ import type { Action } from 'svelte/action';
 import { get } from 'svelte/store';
 import { actionCreator } from '$lib/store/tracker';
 import { dispatch, secondsPerUnit, viewStart, zoom } from '$lib/session';
-import { wheelPan, wheelZoom } from './geometry';
+import { wheelPan, wheelZoom } from '$lib/view/geometry';
 import { currentView, frameRect } from './viewDrag';
 
 export const zoomIn = actionCreator('zoom/zoom');

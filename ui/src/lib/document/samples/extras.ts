@@ -4,7 +4,7 @@ import { copyKey, copySample } from '$lib/model/copy';
 import { SelectionType } from '$lib/model/enums';
 import { placeAddedSample, samplesCollide } from '$lib/model/placement';
 import type { SampleInfos, Selection, TimelineSample, TrackRow } from '$lib/model/types';
-import type { Pattern } from '$lib/pattern/record';
+import type { Pattern } from '$lib/model/record';
 import type { CommandEnv } from '../env';
 import { samplesFromPattern } from '../loaded';
 import { REFUSED, unlessRefused, type Command, type Samples } from './common';

@@ -2,7 +2,7 @@
 import type { Draft } from 'immer';
 import { paletteAfter } from '$lib/model/palette';
 import type { Selection, TimelineSample, TrackRow } from '$lib/model/types';
-import type { FileName, Pattern } from '$lib/pattern/record';
+import type { FileName, Pattern } from '$lib/model/record';
 import type { CommandDefinition } from '$lib/store/tracker';
 import { changeFile, restoreFile, type CommandEnv, type FileChange } from '../env';
 import { rowsFromPattern } from '../loaded';

@@ -1,4 +1,4 @@
-// Small interface-wide stores of the shell.
+// Small stores the whole page shares: the context menu's groups, the text focus, the rem, the overlay.
 import { writable } from 'svelte/store';
 import type { MenuGroup } from './menu';
 

@@ -127,7 +127,8 @@ test('hooks of the page never see the bridge key, and a frame posting what they 
     hook(JSON, 'stringify', { writable: true, value: function (...a) { note(a); return stringify.apply(this, a); } });
     hook(Array.prototype, 'join', { writable: true, value: function (...a) { note(this); return join.apply(this, a); } });
     hook(String.prototype, 'concat', { writable: true, value: function (...a) { note(a); return concat.apply(this, a); } });
-    window.__qs.invoke('can_use_usb', { probe: [1, 'two'] }).then(
+    // A long text goes beside the message; the hooks see it, never the key.
+    window.__qs.invoke('can_use_usb', { probe: [1, 'two'], long: 'x'.repeat(5000) }).then(
       (answer) => { for (const r of restore.reverse()) r(); done({ answer, texts: [...texts] }); },
       (error) => { for (const r of restore.reverse()) r(); done({ error: String(error), texts: [...texts] }); });
   `);

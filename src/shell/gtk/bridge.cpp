@@ -7,6 +7,8 @@
 #include <sys/random.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace qs::gtk {
 
@@ -20,6 +22,13 @@ namespace {
 // after the message itself is turned into text, so that no object carrying
 // it ever reaches a hook of the page (toJSON, a setter or getter on a
 // prototype, a replaced built-in).
+//
+// A long text among an invoke's arguments (a pattern to play) travels beside
+// the message, not as a string inside the message's text: the message then
+// goes as {envelope: its text, texts: [those texts]} and the envelope names
+// them in "lifted". This spares escaping the text, carrying it escaped and
+// lexing it back. (A text that is no well-formed UTF-16 stays in the message,
+// where the back end refuses it as before.)
 constexpr const char* bridge_script_head = R"JS(
 (() => {
   if (window.__qs || !window.webkit || !window.webkit.messageHandlers.qs) return;
@@ -30,13 +39,47 @@ constexpr const char* bridge_script_body = R"JS(';
   const send = channel.postMessage.bind(channel);
   const stringify = JSON.stringify;
   const parse = JSON.parse;
+  const keysOf = Object.keys;
+  const prototypeOf = Object.getPrototypeOf;
+  const defineProperty = Object.defineProperty;
+  const plainPrototype = Object.prototype;
+  const wellFormed = String.prototype.isWellFormed;
+  const isWellFormed = wellFormed ? Function.prototype.call.bind(wellFormed) : () => false;
+  const LONG = 4096;
   const listeners = new Map();
   let nextId = 1;
-  const post = (message) => send('{"key":"' + key + '","message":' + stringify(message) + '}');
+  const put = (target, index, value) =>
+    defineProperty(target, index, { __proto__: null, value, writable: true, enumerable: true, configurable: true });
+  // The arguments with their long texts taken out, or null when there are none.
+  const lift = (args) => {
+    if (args === null || typeof args !== 'object' || prototypeOf(args) !== plainPrototype) return null;
+    const names = keysOf(args);
+    let rest = null;
+    const lifted = [];
+    const texts = [];
+    for (let i = 0; i < names.length; i++) {
+      const value = args[names[i]];
+      if (typeof value === 'string' && value.length >= LONG && isWellFormed(value)) {
+        put(lifted, lifted.length, names[i]);
+        put(texts, texts.length, value);
+      } else {
+        if (rest === null) rest = { __proto__: null };
+        put(rest, names[i], value);
+      }
+    }
+    if (texts.length === 0) return null;
+    return { rest: rest === null ? { __proto__: null } : rest, lifted, texts };
+  };
+  const post = (message, lifted, texts) => {
+    const envelope = '{"key":"' + key + '","message":' + stringify(message) +
+      (lifted ? ',"lifted":' + stringify(lifted) : '') + '}';
+    return send(lifted ? { envelope, texts } : envelope);
+  };
   const bridge = {
     invoke(name, args) {
-      const message = { kind: 'invoke', name: String(name), args: args === undefined ? {} : args };
-      return post(message).then((text) => {
+      const parts = lift(args);
+      const message = { kind: 'invoke', name: String(name), args: args === undefined ? {} : parts ? parts.rest : args };
+      return post(message, parts && parts.lifted, parts && parts.texts).then((text) => {
         const answer = parse(text);
         if (Object.prototype.hasOwnProperty.call(answer, 'ok')) return answer.ok;
         throw answer.error;
@@ -106,6 +149,70 @@ bool accepts_bridge_message(const BridgeSender& sender, std::string_view origin,
   return key != envelope.end() && key->is_string() && same_key(key->get_ref<const std::string&>(), sender.view_key);
 }
 
+bool restore_lifted_texts(Json& envelope, std::vector<std::string>& texts) {
+  auto lifted = envelope.find("lifted");
+  if (lifted == envelope.end()) return texts.empty();
+  if (!lifted->is_array() || lifted->size() != texts.size() || texts.empty()) return false;
+  auto message = envelope.find("message");
+  if (message == envelope.end() || !message->is_object()) return false;
+  auto args = message->find("args");
+  if (args == message->end() || !args->is_object()) return false;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const Json& name = (*lifted)[i];
+    if (!name.is_string() || args->contains(name.get_ref<const std::string&>())) return false;
+    (*args)[name.get_ref<const std::string&>()] = std::move(texts[i]);
+  }
+  envelope.erase(lifted);
+  return true;
+}
+
+namespace {
+
+// What the page posted: the message's text, alone or as {envelope, texts}
+// with the long texts beside it. Anything else gives an empty text, which no
+// check accepts.
+std::string posted_text(JSCValue* value, std::vector<std::string>& texts) {
+  if (jsc_value_is_string(value)) {
+    char* text = jsc_value_to_string(value);
+    std::string out = text ? text : "";
+    g_free(text);
+    return out;
+  }
+  if (!jsc_value_is_object(value) || jsc_value_is_array(value)) return {};
+  std::string out;
+  JSCValue* envelope = jsc_value_object_get_property(value, "envelope");
+  JSCValue* list = jsc_value_object_get_property(value, "texts");
+  if (jsc_value_is_string(envelope) && jsc_value_is_array(list)) {
+    JSCValue* length = jsc_value_object_get_property(list, "length");
+    const int count = jsc_value_to_int32(length);
+    g_object_unref(length);
+    bool whole = count > 0;
+    for (int i = 0; whole && i < count; ++i) {
+      JSCValue* item = jsc_value_object_get_property_at_index(list, static_cast<guint>(i));
+      if (jsc_value_is_string(item)) {
+        char* text = jsc_value_to_string(item);
+        texts.emplace_back(text ? text : "");
+        g_free(text);
+      } else {
+        whole = false;
+      }
+      g_object_unref(item);
+    }
+    if (whole) {
+      char* text = jsc_value_to_string(envelope);
+      out = text ? text : "";
+      g_free(text);
+    } else {
+      texts.clear();
+    }
+  }
+  g_object_unref(envelope);
+  g_object_unref(list);
+  return out;
+}
+
+}  // namespace
+
 struct BridgeSignals {
   // One message of the page's bridge: {"key", "message"}, the message
   // {"kind":"invoke","name","args"} or {"kind":"emit","event","payload"}.
@@ -116,9 +223,8 @@ struct BridgeSignals {
     for (auto& [label, w] : host->windows_)
       if (w->content == content) sender = w.get();
     const char* uri = sender ? webkit_web_view_get_uri(sender->view) : nullptr;
-    char* text = jsc_value_to_string(value);
-    Json posted = Json::parse(text ? text : "", nullptr, false);
-    g_free(text);
+    std::vector<std::string> texts;
+    Json posted = Json::parse(posted_text(value, texts), nullptr, false);
     // Any frame of the view can post here; only the top frame's bridge script has the key.
     BridgeSender from{sender && sender->has_bridge, uri ? uri : "",
                       sender ? std::string_view(sender->bridge_key) : std::string_view()};
@@ -126,7 +232,11 @@ struct BridgeSignals {
       webkit_script_message_reply_return_error_message(reply, bridge_refusal);
       return TRUE;
     }
-    Json message = posted.value("message", Json());
+    if (!restore_lifted_texts(posted, texts)) {
+      webkit_script_message_reply_return_error_message(reply, "malformed bridge message");
+      return TRUE;
+    }
+    Json message = std::move(posted["message"]);
     if (!message.is_object() || !message.contains("kind")) {
       webkit_script_message_reply_return_error_message(reply, "malformed bridge message");
       return TRUE;
@@ -146,8 +256,9 @@ struct BridgeSignals {
       });
     };
     if (message["kind"] == "invoke" && message.value("name", Json()).is_string()) {
-      host->app_.invoke(message["name"].get<std::string>(), message.value("args", Json::object()), sender->label,
-                        answer);
+      auto args = message.find("args");
+      host->app_.invoke(message["name"].get<std::string>(),
+                        args == message.end() ? Json::object() : std::move(*args), sender->label, answer);
     } else if (message["kind"] == "emit" && message.value("event", Json()).is_string()) {
       host->app_.page_event(message["event"].get<std::string>(), message.value("payload", Json()));
       answer(true, nullptr);

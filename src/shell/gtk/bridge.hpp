@@ -9,6 +9,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qs::gtk {
 
@@ -27,5 +28,11 @@ struct BridgeSender {
 // `origin`: the view's address lies under the origin and what was posted is
 // an object whose "key" is the view's key.
 bool accepts_bridge_message(const BridgeSender& sender, std::string_view origin, const Json& envelope);
+
+// Puts the long texts posted beside an accepted envelope back into its
+// message's arguments, one under each name its "lifted" lists, and drops that
+// list. False when they do not fit: a list that is no list of new names of the
+// arguments, or not one text per name (texts without a list included).
+bool restore_lifted_texts(Json& envelope, std::vector<std::string>& texts);
 
 }  // namespace qs::gtk

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace qs::gtk {
 namespace {
 
@@ -49,6 +52,50 @@ TEST(BridgeSender, AcceptsOnlyTheTopFrameOfTheMainViewOnTheApplicationsOrigin) {
       {"the bare origin", {true, "quelvari://app", key}, from_bridge, false},
   };
   for (const auto& c : cases) EXPECT_EQ(accepts_bridge_message(c.sender, origin, c.message), c.accepted) << c.what;
+}
+
+TEST(BridgeSender, PutsTheTextsPostedBesideAMessageBackIntoItsArguments) {
+  const Json message = {{"kind", "invoke"}, {"name", "plugin:sdk|play"}, {"args", {{"start", 0}}}};
+  const Json plain = {{"key", "k"}, {"message", message}};
+  auto with = [&](Json lifted) {
+    Json e = plain;
+    e["lifted"] = std::move(lifted);
+    return e;
+  };
+  Json no_args = with({"pattern"});
+  no_args["message"].erase("args");
+  struct Case {
+    const char* what;
+    Json envelope;
+    std::vector<std::string> texts;
+    bool restored;
+  };
+  const Case cases[] = {
+      {"nothing beside", plain, {}, true},
+      {"one text", with({"pattern"}), {"{\"tracks\":[]}"}, true},
+      {"two texts", with({"pattern", "other"}), {"a", "b"}, true},
+      {"texts without a list", plain, {"a"}, false},
+      {"a list without texts", with({"pattern"}), {}, false},
+      {"an empty list", with(Json::array()), {}, false},
+      {"fewer texts than names", with({"pattern", "other"}), {"a"}, false},
+      {"more texts than names", with({"pattern"}), {"a", "b"}, false},
+      {"a name that is no text", with({1}), {"a"}, false},
+      {"a name the arguments hold", with({"start"}), {"a"}, false},
+      {"a name twice", with({"pattern", "pattern"}), {"a", "b"}, false},
+      {"a list that is no list", with("pattern"), {"a"}, false},
+      {"no arguments", no_args, {"a"}, false},
+  };
+  for (const auto& c : cases) {
+    Json envelope = c.envelope;
+    auto texts = c.texts;
+    ASSERT_EQ(restore_lifted_texts(envelope, texts), c.restored) << c.what;
+    if (!c.restored) continue;
+    EXPECT_FALSE(envelope.contains("lifted")) << c.what;
+    Json expected = message;
+    const Json names = c.envelope.value("lifted", Json::array());
+    for (std::size_t i = 0; i < names.size(); ++i) expected["args"][names[i].get<std::string>()] = c.texts[i];
+    EXPECT_EQ(envelope["message"], expected) << c.what;
+  }
 }
 
 }  // namespace

@@ -12,10 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <mutex>
-#include <optional>
-#include <string>
 
 namespace qs {
 
@@ -58,8 +55,9 @@ EmitFn emitter(App& app) {
   return [&app](std::string_view event, const Json& payload) { app.emit(event, payload); };
 }
 
-// Replaces the clock that runs (if any) with one over `span` from `start`.
-void restart_clock(App& app, PlaybackTask& clock, ClockSpan span, float start) {
+// Replaces the clock that runs (if any) with one for `pattern` from `start`.
+void restart_clock(App& app, PlaybackTask& clock, const Pattern& pattern, float start) {
+  auto span = clock_span(pattern);
   clock.restart([&] { return start_playback_clock(app.runtime(), emitter(app), span, start); });
 }
 
@@ -77,26 +75,6 @@ orv_effect_properties_t play_properties(float start) {
   p.heading = 0.0f;
   p.tilting = 0.0f;
   return p;
-}
-
-// The last pattern text play read, with the text it handed the SDK and the
-// clock's span. The page sends the same text again while its document is
-// unchanged; reading, preparing and writing it again would give the same.
-struct PreparedText {
-  std::string received;
-  std::string sdk_text;
-  ClockSpan span;
-};
-std::mutex last_prepared_lock;
-std::shared_ptr<const PreparedText> last_prepared;
-
-std::shared_ptr<const PreparedText> prepared_for(const Json& args) {
-  if (!args.is_object()) return nullptr;
-  auto pattern = args.find("pattern");
-  if (pattern == args.end() || !pattern->is_string()) return nullptr;
-  std::lock_guard lock(last_prepared_lock);
-  if (last_prepared && last_prepared->received == pattern->get_ref<const std::string&>()) return last_prepared;
-  return nullptr;
 }
 
 }  // namespace
@@ -138,9 +116,7 @@ ClockSpan clock_span(const Pattern& pattern) {
 }
 
 Answer play(Call& call) {
-  auto prepared = prepared_for(call.args());
-  std::optional<Pattern> pattern;
-  if (!prepared) pattern = std::move(call.arg<PlayedPattern>("pattern").pattern);
+  auto pattern = std::move(call.arg<PlayedPattern>("pattern").pattern);
   auto start = call.arg<float>("start");
   auto& sdk = call.state<SdkState>("sdk");
   auto& clock = call.state<PlaybackTask>("playback");
@@ -148,20 +124,10 @@ Answer play(Call& call) {
   std::lock_guard order(playback_order);
   if (!vest_connected(sdk.instance)) return sdk_failure(SdkError::NotConnected);
 
-  if (!prepared) {
-    Pattern ready = prepare_for_play(std::move(*pattern));
-    std::string text = pattern_text(ready);
-    if (text.find('\0') != std::string::npos) fatal("Converting JSON string to CString failed");
-    const Json& received = call.args()["pattern"];
-    auto made = std::make_shared<PreparedText>(
-        PreparedText{received.is_string() ? received.get<std::string>() : std::string(), std::move(text), clock_span(ready)});
-    if (received.is_string()) {
-      std::lock_guard lock(last_prepared_lock);
-      last_prepared = made;
-    }
-    prepared = std::move(made);
-  }
-  std::int32_t pattern_id = orv_loadPatternFromJSON(sdk.instance, prepared->sdk_text.c_str());
+  Pattern prepared = prepare_for_play(std::move(pattern));
+  std::string text = pattern_text(prepared);
+  if (text.find('\0') != std::string::npos) fatal("Converting JSON string to CString failed");
+  std::int32_t pattern_id = orv_loadPatternFromJSON(sdk.instance, text.c_str());
   if (auto e = sdk_error_from_code(pattern_id)) return sdk_failure(*e);
 
   auto properties = play_properties(start);
@@ -170,7 +136,7 @@ Answer play(Call& call) {
     orv_unloadPattern(sdk.instance, pattern_id);
     return sdk_failure(*e);
   }
-  restart_clock(call.app(), clock, prepared->span, start);
+  restart_clock(call.app(), clock, prepared, start);
   if (auto e = sdk_error_from_code(orv_unloadPattern(sdk.instance, pattern_id))) return sdk_failure(*e);
   return ok(effect);
 }
@@ -182,7 +148,7 @@ Answer resume(Call& call) {
   auto& clock = call.state<PlaybackTask>("playback");
   std::lock_guard order(playback_order);
   if (auto e = sdk_error_from_code(orv_resumeAll(sdk.instance))) return sdk_failure(*e);
-  restart_clock(call.app(), clock, clock_span(pattern), current_time);
+  restart_clock(call.app(), clock, pattern, current_time);
   return ok();
 }
 

@@ -128,22 +128,6 @@ class SimCommands(unittest.TestCase):
         self.assertEqual(len(plays), 1, frames)
         self.assertEqual(plays[0]["frame"][6:8], "03")  # the sample's signal index
 
-    def test_playing_the_same_text_again_and_then_another_plays_each(self):
-        # The text read last is kept with what it gave the SDK: the same text plays the same,
-        # a changed one plays what it now says, and a bad one is refused still.
-        first = json.dumps(pattern(sample(0, 0.2)))
-        other = json.dumps(pattern(dict(sample(0, 0.2), signalIndex=7)))
-        bad = json.dumps(pattern(dict(sample(0, 0.2), signalIndex=300)))
-        log = os.path.join(tempfile.mkdtemp(), "frames.jsonl")
-        lines = self.run_steps(("plugin:sdk|connect_to_device", {"device": None}),
-                               *[("plugin:sdk|play", {"pattern": p, "start": 0}) for p in (first, first, other, bad, other)],
-                               events_ms=500, log=log)
-        answers = self.answers(lines)[1:]
-        self.assertEqual([isinstance(a.get("ok"), int) for a in answers], [True, True, True, False, True], answers)
-        with open(log) as f:
-            plays = [line["frame"] for line in map(json.loads, f) if line["code"] == 1]
-        self.assertEqual([p[6:8] for p in plays], ["03", "03", "07", "07"])
-
     def test_play_takes_the_pattern_as_its_text_alike(self):
         # The page sends the pattern's JSON text: the vest gets the same frames, and a bad
         # pattern the same refusal, as from the value form.

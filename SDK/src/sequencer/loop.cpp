@@ -284,8 +284,9 @@ void Sequencer::processPlayList() {
   // One that ended before it started (stopped, or its play-at time lies
   // beyond its repetitions) would only hold a place in the budget.
   std::erase_if(taken, [this](const auto& effect) {
-    if (effect->finished()) removeFinished(*effect);
-    return effect->finished();
+    const bool ended = effect->finished();
+    if (ended) removeFinished(*effect);
+    return ended;
   });
   for (const auto& effect : taken) {
     const auto at = std::find_if(playing.begin(), playing.end(),

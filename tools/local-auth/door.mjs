@@ -2,6 +2,7 @@
 // way in, a Unix socket file (in a folder only this user may enter) whose connections it
 // forwards to the emulator's port on the namespace's own loopback.
 //   node door.mjs SOCKET PORT -- COMMAND [ARG]...
+// COMMAND starts once the socket file listens: a door that cannot open it starts nothing.
 // SIGINT and SIGTERM go on to COMMAND (the emulator writes its accounts out when it stops);
 // this process ends with COMMAND's status, removing the socket file.
 import { spawn } from 'node:child_process';
@@ -20,20 +21,25 @@ const door = net.createServer((outside) => {
   outside.on('error', () => inside.destroy());
   inside.on('error', () => outside.destroy());
 });
+let child = null;
 door.on('error', (error) => {
-  console.error(`door: cannot open ${socketPath}: ${error.message}`);
+  console.error(`door: cannot open ${socketPath}: ${error.message}; nothing was started`);
+  if (child) child.kill('SIGTERM');
   process.exit(125);
 });
-door.listen(socketPath);
-
-const child = spawn(command, args, { stdio: 'inherit' });
-for (const signal of ['SIGINT', 'SIGTERM']) process.on(signal, () => child.kill(signal));
-child.on('error', (error) => {
-  console.error(`door: cannot start ${command}: ${error.message}`);
-  process.exit(125);
-});
-child.on('exit', (code, signal) => {
-  door.close();
-  rmSync(socketPath, { force: true });
-  process.exit(code ?? (signal ? 128 : 1));
+// Until COMMAND runs, a signal ends the door at once.
+for (const signal of ['SIGINT', 'SIGTERM']) process.on(signal, () => (child ? child.kill(signal) : process.exit(128 + (signal === 'SIGINT' ? 2 : 15))));
+door.listen(socketPath, () => {
+  child = spawn(command, args, { stdio: 'inherit' });
+  child.on('error', (error) => {
+    console.error(`door: cannot start ${command}: ${error.message}`);
+    door.close();
+    rmSync(socketPath, { force: true });
+    process.exit(125);
+  });
+  child.on('exit', (code, signal) => {
+    door.close();
+    rmSync(socketPath, { force: true });
+    process.exit(code ?? (signal ? 128 : 1));
+  });
 });

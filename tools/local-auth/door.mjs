@@ -15,6 +15,14 @@ if (!socketPath || !/^[1-9][0-9]*$/.test(port ?? '') || dashes !== '--' || !comm
   process.exit(125);
 }
 
+// The most a Unix socket address holds (sun_path, with its end); Node cuts a longer path short
+// without a word.
+const socketLimit = 107;
+if (Buffer.byteLength(socketPath) > socketLimit) {
+  console.error(`door: cannot open ${socketPath}: its path is ${Buffer.byteLength(socketPath)} bytes, and the system allows ${socketLimit}; nothing was started`);
+  process.exit(125);
+}
+
 const door = net.createServer((outside) => {
   const inside = net.connect(Number(port), '127.0.0.1');
   outside.pipe(inside).pipe(outside);
@@ -23,8 +31,13 @@ const door = net.createServer((outside) => {
 });
 let child = null;
 door.on('error', (error) => {
+  if (child) {
+    // Past its start, the door's end ends what it started too; COMMAND's end then ends the door.
+    console.error(`door: ${socketPath} failed: ${error.message}; stopping ${command}`);
+    child.kill('SIGINT');
+    return;
+  }
   console.error(`door: cannot open ${socketPath}: ${error.message}; nothing was started`);
-  if (child) child.kill('SIGTERM');
   process.exit(125);
 });
 // Until COMMAND runs, a signal ends the door at once.

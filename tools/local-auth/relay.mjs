@@ -23,6 +23,12 @@ if (!/^[1-9][0-9]*$/.test(port ?? '') || !socketPath || !logFile || !readyFile) 
   console.error('local-auth relay: usage: node relay.mjs PORT SOCKET PAGE_ORIGIN LOG_FILE READY_FILE');
   process.exit(125);
 }
+// The most a Unix socket address holds (sun_path, with its end); Node cuts a longer path short
+// without a word.
+if (Buffer.byteLength(socketPath) > 107) {
+  console.error(`local-auth relay: the service's socket file ${socketPath} is longer than the 107 bytes the system allows`);
+  process.exit(125);
+}
 if (!/^[a-z][a-z0-9+.-]*:\/\/[^\s/]+$/.test(pageOrigin ?? '')) {
   console.error(`local-auth relay: the page's origin must be SCHEME://HOST, such as quelvari://app, not ${JSON.stringify(pageOrigin)}`);
   process.exit(125);

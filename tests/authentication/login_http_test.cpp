@@ -79,10 +79,15 @@ class LoginHttpTest : public ::testing::Test {
     });
     // As the login server binds: with its long queue of connections not yet
     // accepted, so that a burst of them is not held back by the system.
-    auto free = pick_free_port();
-    ASSERT_TRUE(free);
-    port = *free;
-    ASSERT_TRUE(server->bind_with_backlog("127.0.0.1", port));
+    // A port found free may be taken by another program before the bind: draw again.
+    bool bound = false;
+    for (int attempt = 0; attempt < 20 && !bound; ++attempt) {
+      auto free = pick_free_port();
+      ASSERT_TRUE(free);
+      port = *free;
+      bound = server->bind_with_backlog("127.0.0.1", port);
+    }
+    ASSERT_TRUE(bound);
     if (accepting) accept_connections();
   }
   void accept_connections() {

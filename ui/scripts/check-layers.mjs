@@ -6,12 +6,12 @@
 //   node scripts/check-layers.mjs          check src/
 //   node scripts/check-layers.mjs --graph  also print each room's height and arrows
 import { readdirSync, readFileSync, statSync } from 'node:fs';
-import { dirname, join, relative, resolve, sep } from 'node:path';
+import { dirname, join, posix, relative, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { parse } from 'svelte/compiler';
+import ts from 'typescript';
 
 const SOURCE = /\.(ts|js|mjs|svelte)$/;
-// import … from '…', export … from '…', import '…', import('…')
-const IMPORT = /(?:\bfrom\s*|\bimport\s*\(?\s*)['"]([^'"]+)['"]/g;
 
 /** @typedef {Map<string, Map<string, string[]>>} Graph room → room it imports → every `file: 'specifier'` */
 
@@ -36,11 +36,39 @@ export function roomOf(path) {
  * @returns {string | null}
  */
 export function target(from, specifier) {
-  if (specifier.startsWith('$lib/')) return `lib/${specifier.slice(5)}`;
-  if (specifier === '$lib') return 'lib';
-  if (!specifier.startsWith('.')) return null;
-  const joined = join(dirname(from), specifier).split(sep).join('/');
-  return joined.startsWith('..') ? null : joined;
+  let joined;
+  if (specifier === '$lib' || specifier.startsWith('$lib/')) joined = posix.join('lib', specifier.slice(4));
+  else if (specifier.startsWith('.')) joined = posix.join(posix.dirname(from), specifier);
+  else return null;
+  // Outside src/ (or src/ itself): no room.
+  return joined === '.' || joined === '..' || joined.startsWith('../') ? null : joined.replace(/\/$/, '');
+}
+
+/**
+ * The code of a source file: the file itself, or the texts of a component's scripts.
+ * @param {string} path
+ * @param {string} text
+ * @returns {string[]}
+ */
+function scriptsOf(path, text) {
+  if (!path.endsWith('.svelte')) return [text];
+  const { module, instance } = parse(text, { modern: true });
+  // The parser's program nodes carry their offsets in the file; their type does not say so.
+  const at = (/** @type {unknown} */ node) => /** @type {{ start: number, end: number }} */ (node);
+  return [module, instance].filter((s) => s !== null && s !== undefined).map((s) => text.slice(at(s.content).start, at(s.content).end));
+}
+
+/**
+ * Every module a source file imports, as written: import and export declarations, import
+ * types, and import() calls whose argument is a plain string (quoted or a template literal
+ * without substitutions), read by TypeScript's own import scanner, which skips comments and
+ * takes no other string for an import.
+ * @param {string} path relative to src/
+ * @param {string} text
+ * @returns {string[]}
+ */
+export function importsOf(path, text) {
+  return scriptsOf(path, text).flatMap((code) => ts.preProcessFile(code, true, true).importedFiles.map((f) => f.fileName));
 }
 
 /**
@@ -54,13 +82,13 @@ export function roomGraph(files) {
   for (const [path, text] of files) {
     const from = roomOf(path);
     if (!graph.has(from)) graph.set(from, new Map());
-    for (const match of text.matchAll(IMPORT)) {
-      const to = target(path, match[1]);
+    for (const specifier of importsOf(path, text)) {
+      const to = target(path, specifier);
       if (to === null) continue;
       const room = roomOf(to);
       if (room === from) continue;
       const arrows = /** @type {Map<string, string[]>} */ (graph.get(from));
-      arrows.set(room, [...(arrows.get(room) ?? []), `${path}: '${match[1]}'`]);
+      arrows.set(room, [...(arrows.get(room) ?? []), `${path}: '${specifier}'`]);
       if (!graph.has(room)) graph.set(room, new Map());
     }
   }

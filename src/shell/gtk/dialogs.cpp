@@ -27,6 +27,20 @@ struct Pending {
   }
   ~Pending() { answer(T{}); }
 };
+
+// The open dialog's location field (shown by a typed "/") is hidden at moments while it keeps
+// the focus: after Enter on a typed path, while the dialog checks the path before it answers,
+// and briefly while a path is typed. A key pressed or released then reaches a window whose
+// focus widget is no longer realized; GTK hands the key to that widget all the same, which
+// refuses it (a Gtk-CRITICAL from gtk_widget_event) and counts it as handled. The dialog does
+// the same without handing it to the hidden widget: a press still reaches the dialog's
+// mnemonics and accelerators, as it would have before the focus widget, and goes no further.
+gboolean keep_keys_from_hidden_focus(GtkWidget* dialog, GdkEventKey* event, gpointer) {
+  GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(dialog));
+  if (focus == nullptr || gtk_widget_get_realized(focus)) return FALSE;
+  if (event->type == GDK_KEY_PRESS) gtk_window_activate_key(GTK_WINDOW(dialog), event);
+  return TRUE;
+}
 }  // namespace
 
 bool GtkHost::message_box(const MessageBox& box) {
@@ -81,6 +95,8 @@ std::optional<std::filesystem::path> GtkHost::run_file_dialog(const FileDialog& 
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
     gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
     track_dialog(dialog);
+    g_signal_connect(dialog, "key-press-event", G_CALLBACK(keep_keys_from_hidden_focus), nullptr);
+    g_signal_connect(dialog, "key-release-event", G_CALLBACK(keep_keys_from_hidden_focus), nullptr);
     auto* chooser = GTK_FILE_CHOOSER(dialog);
     for (const auto& f : request.filters) {
       GtkFileFilter* filter = gtk_file_filter_new();

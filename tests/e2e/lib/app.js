@@ -80,8 +80,9 @@ async function endProcesses(pids) {
 // Starts the program; `args` go to its command line, `env` to its environment. Its XDG
 // folders are in a new temporary folder, or in `home` when given (a restart of an earlier
 // run), which stop() then leaves to its owner. It reaches no session bus (no keyring) unless
-// `env` names one. With `log`, the program's log (its standard error) goes to that file.
-export async function startApp({ args = [], env = {}, home: givenHome, log } = {}) {
+// `env` names one. With `log`, the program's log (its standard error) goes to that file. With
+// `realDialogs` the program shows its own dialogs on the display instead of reading answers.
+export async function startApp({ args = [], env = {}, home: givenHome, log, realDialogs = false } = {}) {
   const home = givenHome ?? mkdtempSync(path.join(os.tmpdir(), 'qs-e2e-'));
   const answers = path.join(home, 'dialog-answers');
   writeFileSync(answers, '');
@@ -107,7 +108,10 @@ export async function startApp({ args = [], env = {}, home: givenHome, log } = {
     .usingServer(`http://127.0.0.1:${port}`)
     .withCapabilities({
       browserName: 'quelvari-studio',
-      'webkitgtk:browserOptions': { binary, args: ['--automation', '--dialog-answers', answers, ...args] },
+      'webkitgtk:browserOptions': {
+        binary,
+        args: ['--automation', ...(realDialogs ? [] : ['--dialog-answers', answers]), ...args],
+      },
     })
     .build();
   await driver.wait(async () => (await driver.executeScript('return document.readyState')) === 'complete', 10000);

@@ -47,10 +47,10 @@ export async function until(check, what, ms = 20000) {
 /**
  * Starts the program, signs a fresh user in through the login pages and waits for the
  * editor. `env` goes to the program's environment (the simulated vest's settings); `size`
- * [width, height] resizes the window first.
+ * [width, height] resizes the window first; other options go to startApp.
  */
-export async function openEditor({ env = {}, args = [], size } = {}) {
-  const app = await startApp({ env: { LD_LIBRARY_PATH: simDir, ORV_SIM_DEVICES: '', ...env }, args });
+export async function openEditor({ env = {}, args = [], size, ...start } = {}) {
+  const app = await startApp({ env: { LD_LIBRARY_PATH: simDir, ORV_SIM_DEVICES: '', ...env }, args, ...start });
   try {
     await signIn(app);
     const { driver } = app;

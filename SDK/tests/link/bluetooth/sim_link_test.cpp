@@ -70,8 +70,12 @@ class SimLink : public ::testing::Test {
     const auto frame = p::shortCommand(id);
     return link.send(frame.data(), frame.size());
   }
+  // Each call takes what one read brings (a single byte when the vest sends
+  // byte by byte), so a frame is awaited by time, not by a count of calls: the
+  // bound only ends a test whose frame never comes.
   static int receiveOne(MessengerBTStandalone& link) {
-    for (int i = 0; i < 100; ++i)
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < give_up)
       if (int r = link.receive(); r != 0) return r;
     return 0;
   }

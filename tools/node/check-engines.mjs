@@ -62,11 +62,14 @@ function lockedPackages(folder) {
   if (!lock.packages || typeof lock.packages !== 'object') {
     throw new Error(`${file} has no "packages" (lockfileVersion 2 or later is needed)`);
   }
+  const root = lock.packages[''] || {};
+  const wanted = { ...root.dependencies, ...root.devDependencies, ...root.optionalDependencies };
   const seen = new Map();
   for (const [where, entry] of Object.entries(lock.packages)) {
     if (where === '' || entry.link) continue;
     const name = entry.name || where.slice(where.lastIndexOf('node_modules/') + 'node_modules/'.length);
-    seen.set(`${name}@${entry.version}`, { name, version: entry.version, entry });
+    const direct = where === `node_modules/${name}` && name in wanted;
+    seen.set(`${name}@${entry.version}`, { name, version: entry.version, entry, direct });
   }
   return [...seen.values()];
 }
@@ -102,13 +105,13 @@ const knownToWork = [];
 const locked = new Set();
 let checked = 0;
 for (const { folder, packages } of locks) {
-  for (const { name, version, entry } of packages) {
+  for (const { name, version, entry, direct } of packages) {
     locked.add(`${name}@${version}`);
     const range = entry.engines && entry.engines.node;
     if (typeof range !== 'string' || !installsHere(entry, libc)) continue;
     checked += 1;
     if (semver.validRange(range) && semver.satisfies(node, range)) continue;
-    const found = { folder: where(folder), id: `${name}@${version}`, range };
+    const found = { folder: where(folder), id: `${name}@${version}`, range, direct };
     const allow = allowed.find((a) => a.package === found.id && semver.satisfies(node, a.node));
     if (allow) knownToWork.push({ ...found, reason: allow.reason });
     else outside.push(found);
@@ -128,7 +131,9 @@ for (const s of stale) {
 }
 if (outside.length > 0) {
   console.error(`check-engines: ${used} is outside the engine range of ${outside.length} locked package(s):`);
-  // The first few say enough; the rest are counted.
+  // The packages each folder asks for come first; the first few say enough,
+  // the rest are counted.
+  outside.sort((a, b) => Number(b.direct) - Number(a.direct));
   const shown = outside.length > 12 ? outside.slice(0, 10) : outside;
   for (const o of shown) console.error(`  ${o.folder}: ${o.id} asks for Node.js ${o.range}`);
   if (shown.length < outside.length) console.error(`  and ${outside.length - shown.length} more`);

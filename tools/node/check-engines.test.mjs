@@ -115,6 +115,29 @@ for (const c of cases) {
   });
 }
 
+test('the packages a folder asks for itself are named first', () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'check-engines-'));
+  try {
+    const lock = {
+      lockfileVersion: 3,
+      packages: {
+        '': { name: 'fixture', devDependencies: { tool: '2.0.0' } },
+        'node_modules/aaa-inner': { version: '1.0.0', engines: { node: tooNew } },
+        'node_modules/tool': { version: '2.0.0', engines: { node: tooNew } },
+        'node_modules/other/node_modules/tool': { version: '1.0.0', engines: { node: tooNew } },
+      },
+    };
+    fs.writeFileSync(path.join(dir, 'package-lock.json'), JSON.stringify(lock));
+    fs.writeFileSync(path.join(dir, 'allowed.json'), '[]');
+    const r = spawnSync(process.execPath, [script, '--allowed', path.join(dir, 'allowed.json'), dir], { encoding: 'utf8' });
+    assert.equal(r.status, 1);
+    const named = [...r.stderr.matchAll(/: (\S+) asks for/g)].map((m) => m[1]);
+    assert.deepEqual(named, ['tool@2.0.0', 'aaa-inner@1.0.0', 'tool@1.0.0']);
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
 test('more than a dozen outside are cut to ten and counted', () => {
   const packages = Object.fromEntries(
     Array.from({ length: 15 }, (_, i) => [`p${i}`, { version: '1.0.0', engines: { node: tooNew } }]),

@@ -16,7 +16,7 @@ import semver from 'semver';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const top = path.resolve(here, '../..');
-const defaultFolders = ['ui', 'tests/e2e', 'tools/local-auth', 'tools/node/runtime'];
+const defaultFolders = ['ui', 'tests/e2e', 'tools/local-auth', 'tools/node/runtime/x64', 'tools/node/runtime/arm64'];
 
 const args = process.argv.slice(2);
 let quiet = false;

@@ -37,7 +37,7 @@ test: build
 # and the check's own tests.
 test-node:
 	node tools/node/check-engines.mjs
-	@cd tools/node && node --test
+	@cd tools/node && node --test --test-reporter=spec
 
 test-cpp:
 	ctest --preset $(PRESET) -j4

@@ -6,8 +6,8 @@
 PRESET ?= dev
 BUILD := build/$(PRESET)
 
-# The Node.js that scripts/install-deps brings when the system's is older than the
-# locked packages need comes first (the folder exists only then).
+# The Node.js that scripts/install-deps brings when the system's is outside the
+# engine ranges of the locked packages comes first (the folder exists only then).
 export PATH := $(CURDIR)/tools/node/runtime/bin:$(PATH)
 
 .PHONY: all deps build run test test-node test-cpp test-tsan test-asan test-types test-ui test-e2e bench clean package test-package

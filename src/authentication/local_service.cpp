@@ -15,10 +15,12 @@ namespace {
 
 constexpr std::string_view listen_state = "0A";
 
-// Local addresses (as the table writes them, before the port) that take
-// connections to 127.0.0.1. The table writes each 32-bit word in the host's
-// byte order.
-bool takes_loopback(std::string_view address) {
+enum class Bound { No, Exactly, Wildcard };
+
+// Whether a local address (as the table writes it, before the port) takes
+// connections to 127.0.0.1, and how. The table writes each 32-bit word in the
+// host's byte order.
+Bound takes_loopback(std::string_view address) {
   constexpr std::uint32_t loopback = 0x7F000001;
   const auto word = [](std::string_view hex) -> std::optional<std::uint32_t> {
     std::uint32_t value = 0;
@@ -30,20 +32,21 @@ bool takes_loopback(std::string_view address) {
   };
   if (address.size() == 8) {
     const auto ip = word(address);
-    return ip && (*ip == loopback || *ip == 0);
+    if (!ip) return Bound::No;
+    return *ip == loopback ? Bound::Exactly : *ip == 0 ? Bound::Wildcard : Bound::No;
   }
   if (address.size() == 32) {
     std::uint32_t words[4];
     for (int i = 0; i < 4; ++i) {
       const auto w = word(address.substr(static_cast<std::size_t>(i) * 8, 8));
-      if (!w) return false;
+      if (!w) return Bound::No;
       words[i] = *w;
     }
     const bool any = words[0] == 0 && words[1] == 0 && words[2] == 0 && words[3] == 0;
     const bool mapped = words[0] == 0 && words[1] == 0 && words[2] == 0xFFFF && words[3] == loopback;
-    return any || mapped;
+    return mapped ? Bound::Exactly : any ? Bound::Wildcard : Bound::No;
   }
-  return false;
+  return Bound::No;
 }
 
 std::string read_file(const char* path) {
@@ -55,8 +58,8 @@ std::string read_file(const char* path) {
 
 }  // namespace
 
-std::vector<unsigned> loopback_listener_owners(std::string_view table, std::uint16_t port) {
-  std::vector<unsigned> owners;
+std::vector<LoopbackListener> loopback_listeners(std::string_view table, std::uint16_t port) {
+  std::vector<LoopbackListener> listeners;
   std::istringstream lines{std::string(table)};
   std::string line;
   std::getline(lines, line);  // the header
@@ -71,21 +74,38 @@ std::vector<unsigned> loopback_listener_owners(std::string_view table, std::uint
     unsigned local_port = 0;
     const std::string_view port_hex = std::string_view(local).substr(colon + 1);
     if (std::from_chars(port_hex.data(), port_hex.data() + port_hex.size(), local_port, 16).ec != std::errc{}) continue;
-    if (local_port != port || !takes_loopback(std::string_view(local).substr(0, colon))) continue;
+    if (local_port != port) continue;
+    const Bound bound = takes_loopback(std::string_view(local).substr(0, colon));
+    if (bound == Bound::No) continue;
     unsigned owner = 0;
-    if (std::from_chars(uid.data(), uid.data() + uid.size(), owner).ec != std::errc{}) continue;
-    owners.push_back(owner);
+    const auto [end, error] = std::from_chars(uid.data(), uid.data() + uid.size(), owner);
+    if (error != std::errc{} || end != uid.data() + uid.size()) continue;
+    listeners.push_back({owner, bound == Bound::Exactly});
   }
-  return owners;
+  return listeners;
 }
 
-LocalServiceHolder local_service_holder(const std::vector<unsigned>& owners, unsigned this_uid) {
-  LocalServiceHolder holder;
-  for (const unsigned owner : owners) {
-    if (owner != this_uid) return {LocalServiceHolder::Kind::OtherUser, owner};
-    holder.kind = LocalServiceHolder::Kind::ThisUser;
+LocalServiceHolder local_service_holder(const std::vector<LoopbackListener>& listeners, unsigned this_uid) {
+  using Kind = LocalServiceHolder::Kind;
+  bool own_exact = false;
+  for (const auto& l : listeners) {
+    if (!l.exact) continue;
+    if (l.uid != this_uid) return {Kind::OtherUser, l.uid};
+    own_exact = true;
   }
-  return holder;
+  if (own_exact) return {Kind::ThisUser, 0};
+  // No listener bound exactly: a wildcard one takes the connections.
+  for (const auto& l : listeners) {
+    if (l.uid != this_uid) return {Kind::OtherUser, l.uid};
+  }
+  return {Kind::Nobody, 0};
+}
+
+LocalServiceHolder local_service_holder(std::uint16_t port, unsigned this_uid) {
+  auto listeners = loopback_listeners(read_file("/proc/net/tcp"), port);
+  const auto more = loopback_listeners(read_file("/proc/net/tcp6"), port);
+  listeners.insert(listeners.end(), more.begin(), more.end());
+  return local_service_holder(listeners, this_uid);
 }
 
 std::optional<std::uint16_t> loopback_port(std::string_view origin) {
@@ -101,10 +121,7 @@ std::optional<std::uint16_t> loopback_port(std::string_view origin) {
 Answer local_service_command(Call&) {
   const auto port = loopback_port(settings::auth_emulator);
   if (!port) return ok(false);
-  auto owners = loopback_listener_owners(read_file("/proc/net/tcp"), *port);
-  const auto more = loopback_listener_owners(read_file("/proc/net/tcp6"), *port);
-  owners.insert(owners.end(), more.begin(), more.end());
-  const auto holder = local_service_holder(owners, static_cast<unsigned>(getuid()));
+  const auto holder = local_service_holder(*port, static_cast<unsigned>(getuid()));
   switch (holder.kind) {
     case LocalServiceHolder::Kind::ThisUser:
       return ok(true);

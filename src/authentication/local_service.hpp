@@ -15,19 +15,33 @@
 
 namespace qs {
 
-// The owners (uids) of the listening sockets of a /proc/net/tcp or
-// /proc/net/tcp6 table that take connections to 127.0.0.1:`port`: those bound
-// to 127.0.0.1, to every IPv4 address, to every IPv6 address or to
-// ::ffff:127.0.0.1.
-std::vector<unsigned> loopback_listener_owners(std::string_view table, std::uint16_t port);
+// A listening socket that may take connections to 127.0.0.1:PORT: its owner,
+// and whether it is bound to exactly that address (127.0.0.1, or
+// ::ffff:127.0.0.1 on IPv6) rather than to every address (0.0.0.0 or [::],
+// which the table cannot tell from an IPv6-only [::]).
+struct LoopbackListener {
+  unsigned uid = 0;
+  bool exact = false;
+  bool operator==(const LoopbackListener&) const = default;
+};
 
-// What holds the port: nothing (the service is not running), this user alone,
-// or a program of another user (its uid).
+// The listening sockets of a /proc/net/tcp or /proc/net/tcp6 table that may
+// take connections to 127.0.0.1:`port`.
+std::vector<LoopbackListener> loopback_listeners(std::string_view table, std::uint16_t port);
+
+// What takes the port's connections: nothing (the service is not running),
+// this user's listener bound exactly to 127.0.0.1 (the service; the kernel
+// hands it those connections before any wildcard listener of the port), or a
+// program of another user (its uid): bound exactly, or, with no exact
+// listener, bound to every address.
 struct LocalServiceHolder {
   enum class Kind { Nobody, ThisUser, OtherUser } kind = Kind::Nobody;
   unsigned other_uid = 0;
 };
-LocalServiceHolder local_service_holder(const std::vector<unsigned>& owners, unsigned this_uid);
+LocalServiceHolder local_service_holder(const std::vector<LoopbackListener>& listeners, unsigned this_uid);
+
+// The holder of 127.0.0.1:`port` from this system's tables.
+LocalServiceHolder local_service_holder(std::uint16_t port, unsigned this_uid);
 
 // The port of an origin "http://127.0.0.1:PORT", or nothing.
 std::optional<std::uint16_t> loopback_port(std::string_view origin);

@@ -5,6 +5,7 @@
 #include <linux/netlink.h>
 #include <linux/sock_diag.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -14,10 +15,14 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 namespace qs {
 
 namespace {
+
+// TCP_ESTABLISHED as the tables print a socket's state.
+constexpr std::string_view established_state = "01";
 
 // ::ffff:0:0/96, the third 32-bit word of an IPv4-mapped address as the
 // table prints it (the word's bytes in network order, read as one number).
@@ -67,9 +72,14 @@ std::optional<uid_t> tcp_socket_owner(std::istream& table, TcpEnd local, TcpEnd 
   while (std::getline(table, line)) {
     // sl local_address rem_address st tx_queue:rx_queue tr:tm->when retrnsmt uid ...
     std::istringstream fields(line);
+    // A closed socket (FIN_WAIT2, TIME_WAIT) keeps its ends but is listed with
+    // uid 0 and inode 0: only a live connection, with its file, has an owner.
     std::string slot, local_text, remote_text, state, queues, timer, retransmits;
-    long long uid = -1;
-    if (!(fields >> slot >> local_text >> remote_text >> state >> queues >> timer >> retransmits >> uid)) continue;
+    long long uid = -1, timeout = -1, inode = -1;
+    if (!(fields >> slot >> local_text >> remote_text >> state >> queues >> timer >> retransmits >> uid >> timeout >>
+          inode))
+      continue;
+    if (state != established_state || inode <= 0) continue;
     TcpEnd l, r;
     if (!parse_end(local_text, l) || !parse_end(remote_text, r)) continue;
     if (l == local && r == remote && uid >= 0) return static_cast<uid_t>(uid);
@@ -89,7 +99,7 @@ TcpOwnerQuery query_socket_diag(TcpEnd local, TcpEnd remote) {
   ask.header.nlmsg_flags = NLM_F_REQUEST;  // one socket, found by its ends: no walk through the table
   ask.request.sdiag_family = AF_INET;
   ask.request.sdiag_protocol = IPPROTO_TCP;
-  ask.request.idiag_states = ~0u;
+  ask.request.idiag_states = 1u << TCP_ESTABLISHED;
   ask.request.id.idiag_sport = htons(local.port);
   ask.request.id.idiag_dport = htons(remote.port);
   ask.request.id.idiag_src[0] = local.address;
@@ -107,8 +117,12 @@ TcpOwnerQuery query_socket_diag(TcpEnd local, TcpEnd remote) {
     const auto* h = reinterpret_cast<const nlmsghdr*>(answer);
     if (n >= static_cast<ssize_t>(sizeof(nlmsghdr)) && NLMSG_OK(h, static_cast<unsigned>(n))) {
       if (h->nlmsg_type == SOCK_DIAG_BY_FAMILY && h->nlmsg_len >= NLMSG_LENGTH(sizeof(inet_diag_msg))) {
+        // A lookup by ends also finds a closed socket (a peer that sent its
+        // request and closed at once), whose uid reads 0 and inode 0: it has
+        // no owner any more.
         const auto* m = static_cast<const inet_diag_msg*>(NLMSG_DATA(h));
-        result = {TcpOwnerQuery::Answered, static_cast<uid_t>(m->idiag_uid)};
+        const bool live = m->idiag_state == TCP_ESTABLISHED && m->idiag_inode != 0;
+        result = {TcpOwnerQuery::Answered, live ? std::optional<uid_t>(m->idiag_uid) : std::nullopt};
       } else if (h->nlmsg_type == NLMSG_ERROR && h->nlmsg_len >= NLMSG_LENGTH(sizeof(nlmsgerr))) {
         // No such socket is an answer; anything else (no diagnostics in this kernel) is not.
         const auto* e = static_cast<const nlmsgerr*>(NLMSG_DATA(h));

@@ -2,7 +2,9 @@
 // the peer's socket, as the kernel's socket diagnostics or its socket tables
 // (/proc/net/tcp, tcp6) give it. Both ends of a loopback connection are sockets of this machine,
 // so the peer's socket is the one whose local end is our remote end and
-// whose remote end is our local end.
+// whose remote end is our local end. Only a live connection has an owner: a
+// socket its user has closed (FIN_WAIT2, TIME_WAIT) still has its ends but is
+// listed with uid 0 and inode 0, so it counts as nobody's.
 #pragma once
 
 #include <sys/types.h>
@@ -25,13 +27,13 @@ struct TcpEnd {
 // The owner of the socket whose local end is `local` and remote end is
 // `remote`, from one table in the format of /proc/net/tcp or /proc/net/tcp6
 // (an IPv4 end appears in tcp6 as its IPv4-mapped address); nothing when no
-// line matches.
+// ESTABLISHED line with a socket file (a non-zero inode) matches.
 std::optional<uid_t> tcp_socket_owner(std::istream& table, TcpEnd local, TcpEnd remote);
 
 // The owner of one socket by its two ends, as the kernel's socket
 // diagnostics (netlink, NETLINK_SOCK_DIAG) answer: Unavailable when this
-// kernel does not answer them; Answered with no owner when no IPv4 socket
-// has those ends.
+// kernel does not answer them; Answered with no owner when no live IPv4
+// socket (ESTABLISHED, with a socket file) has those ends.
 struct TcpOwnerQuery {
   enum Outcome { Answered, Unavailable } outcome;
   std::optional<uid_t> owner;

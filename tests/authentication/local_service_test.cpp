@@ -2,7 +2,14 @@
 // and /proc/net/tcp6 write them (this machine's byte order: little-endian).
 #include "authentication/local_service.hpp"
 
+#include "other_user.hpp"
+
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace qs::test {
 namespace {
@@ -24,26 +31,71 @@ constexpr std::string_view tcp6 =
     "   1: 0000000000000000FFFF00000100007F:238B 00000000000000000000000000000000:0000 0A 00000000:00000000 00:00000000 00000000    43        0 202 1 0 100 0 0 10 0\n"
     "   2: 00000000000000000000000001000000:238B 00000000000000000000000000000000:0000 0A 00000000:00000000 00:00000000 00000000    44        0 203 1 0 100 0 0 10 0\n";
 
+using Listeners = std::vector<LoopbackListener>;
+
 TEST(LocalService, ListenersThatTakeLoopbackConnectionsToThePort) {
-  EXPECT_EQ(loopback_listener_owners(tcp, 9099), (std::vector<unsigned>{1000, 65534}));
-  EXPECT_EQ(loopback_listener_owners(tcp6, 9099), (std::vector<unsigned>{42, 43}));
-  EXPECT_EQ(loopback_listener_owners(tcp, 9100), (std::vector<unsigned>{7}));
-  EXPECT_TRUE(loopback_listener_owners(tcp, 4000).empty());
+  EXPECT_EQ(loopback_listeners(tcp, 9099), (Listeners{{1000, true}, {65534, false}}));
+  EXPECT_EQ(loopback_listeners(tcp6, 9099), (Listeners{{42, false}, {43, true}}));
+  EXPECT_EQ(loopback_listeners(tcp, 9100), (Listeners{{7, true}}));
+  EXPECT_TRUE(loopback_listeners(tcp, 4000).empty());
   for (const auto bad : {std::string_view(""), std::string_view("header\n"),
                          std::string_view("header\n 0: zz:238B 00000000:0000 0A 0:0 0:0 0 1000\n"),
                          std::string_view("header\n 0: 0100007F:238B 00000000:0000 0A 0:0 0:0 0 x\n"),
                          std::string_view("header\n 0: 0100007F 00000000:0000 0A 0:0 0:0 0 1000\n")})
-    EXPECT_TRUE(loopback_listener_owners(bad, 9099).empty()) << bad;
+    EXPECT_TRUE(loopback_listeners(bad, 9099).empty()) << bad;
 }
 
-TEST(LocalService, TheServiceIsUpOnlyWhenThisUserAloneHoldsThePort) {
+TEST(LocalService, TheServiceIsThisUsersListenerBoundExactlyToTheLoopbackAddress) {
   using Kind = LocalServiceHolder::Kind;
-  EXPECT_EQ(local_service_holder({}, 1000).kind, Kind::Nobody);
-  EXPECT_EQ(local_service_holder({1000}, 1000).kind, Kind::ThisUser);
-  EXPECT_EQ(local_service_holder({1000, 1000}, 1000).kind, Kind::ThisUser);
-  for (const auto& owners : {std::vector<unsigned>{65534}, {1000, 65534}, {65534, 1000}}) {
-    const auto holder = local_service_holder(owners, 1000);
-    EXPECT_EQ(holder.kind, Kind::OtherUser);
+  const LoopbackListener own{1000, true}, own_wildcard{1000, false}, other{65534, true}, other_wildcard{65534, false};
+  struct Case {
+    const char* what;
+    Listeners listeners;
+    Kind kind;
+  };
+  const Case cases[] = {
+      {"nothing", {}, Kind::Nobody},
+      {"this user's", {own}, Kind::ThisUser},
+      {"this user's, twice", {own, own}, Kind::ThisUser},
+      // The kernel hands connections to 127.0.0.1 to the exact bind first.
+      {"this user's beside another user's wildcard or IPv6 one", {other_wildcard, own, other_wildcard}, Kind::ThisUser},
+      {"this user's wildcard one only", {own_wildcard}, Kind::Nobody},
+      {"another user's", {other}, Kind::OtherUser},
+      {"another user's beside this user's", {own, other}, Kind::OtherUser},
+      {"another user's exact one beside this user's wildcard one", {own_wildcard, other}, Kind::OtherUser},
+      {"another user's wildcard one, nothing bound exactly", {own_wildcard, other_wildcard}, Kind::OtherUser},
+  };
+  for (const auto& c : cases) {
+    const auto holder = local_service_holder(c.listeners, 1000);
+    EXPECT_EQ(holder.kind, c.kind) << c.what;
+    if (c.kind == Kind::OtherUser) EXPECT_EQ(holder.other_uid, 65534u) << c.what;
+  }
+}
+
+TEST(LocalService, AnotherUsersIpv6OnlyListenerOnThePortLeavesTheServiceUp) {
+  if (auto why = OtherUser::unavailable(); !why.empty()) GTEST_SKIP() << why;
+  // This user's listener on 127.0.0.1:PORT, as the relay holds it.
+  int own = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);  // not held by the other user's helper
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t n = sizeof a;
+  ASSERT_EQ(::bind(own, reinterpret_cast<sockaddr*>(&a), n), 0);
+  ASSERT_EQ(::listen(own, 1), 0);
+  ASSERT_EQ(::getsockname(own, reinterpret_cast<sockaddr*>(&a), &n), 0);
+  const std::uint16_t port = ntohs(a.sin_port);
+  const unsigned me = ::getuid();
+  EXPECT_EQ(local_service_holder(port, me).kind, LocalServiceHolder::Kind::ThisUser);
+  {
+    OtherUser other;
+    const auto listening = other.listen_v6_only(port);
+    ASSERT_TRUE(listening);
+    if (*listening == 0) GTEST_SKIP() << "no IPv6 here";
+    EXPECT_EQ(local_service_holder(port, me).kind, LocalServiceHolder::Kind::ThisUser);
+    ::close(own);
+    // Without this user's listener, the other one is what is there.
+    const auto holder = local_service_holder(port, me);
+    EXPECT_EQ(holder.kind, LocalServiceHolder::Kind::OtherUser);
     EXPECT_EQ(holder.other_uid, 65534u);
   }
 }

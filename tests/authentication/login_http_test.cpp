@@ -14,6 +14,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <future>
 #include <string>
 #include <thread>
@@ -64,9 +65,13 @@ class Peer {
 
 class LoginHttpTest : public ::testing::Test {
  protected:
-  void serve(LoginHttpServer::Limits limits) {
+  // Binds; with `accepting`, also takes connections (accept_connections()).
+  void serve(LoginHttpServer::Limits limits, bool accepting = true) {
     server = std::make_unique<LoginHttpServer>(limits);
-    server->Get("/fast", [](const httplib::Request&, httplib::Response& res) { res.set_content("fast", "text/plain"); });
+    server->Get("/fast", [this](const httplib::Request&, httplib::Response& res) {
+      ++fast_served;
+      res.set_content("fast", "text/plain");
+    });
     server->Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
       entered.set_value();
       release.get_future().wait();
@@ -78,8 +83,16 @@ class LoginHttpTest : public ::testing::Test {
     ASSERT_TRUE(free);
     port = *free;
     ASSERT_TRUE(server->bind_with_backlog("127.0.0.1", port));
+    if (accepting) accept_connections();
+  }
+  void accept_connections() {
     thread = std::thread([this] { server->listen_after_bind(); });
     while (!server->is_running()) std::this_thread::yield();
+  }
+  // Stops the server once every connection it took is served.
+  void stop() {
+    server->stop();
+    if (thread.joinable()) thread.join();
   }
   ~LoginHttpTest() override {
     if (server) server->stop();
@@ -91,6 +104,7 @@ class LoginHttpTest : public ::testing::Test {
   int port = 0;
   std::promise<void> entered;
   std::promise<void> release;
+  std::atomic<int> fast_served{0};
 };
 
 TEST_F(LoginHttpTest, CutsASilentConnectionWhenAnotherNeedsItsThread) {
@@ -150,6 +164,27 @@ TEST_F(LoginHttpTest, ClosesAnotherUsersConnectionsUnreadWhileTheRedirectIsAnswe
   ASSERT_TRUE(answer) << "the redirect was not answered while another user held connections";
   EXPECT_NE(answer->find("\r\n\r\nfast"), std::string::npos) << *answer;
   EXPECT_EQ(other.closed(), 32);  // and none was answered
+}
+
+TEST_F(LoginHttpTest, ServesNoRequestOfAnotherUserWhoseSocketClosedBeforeItWasChecked) {
+  if (auto why = OtherUser::unavailable(); !why.empty()) GTEST_SKIP() << why;
+  // The server takes no connection until all of them wait in its queue: a
+  // flood of plain ones, then requests each closed as soon as it was sent,
+  // whose sockets are listed as uid 0 (root's, as the test runs) by the time
+  // they are checked.
+  serve({.max_connections = 4, .max_waiting = 256, .request_deadline = std::chrono::hours(1)}, false);
+  OtherUser flood, blind;
+  ASSERT_EQ(flood.hold(port, 100), 100);
+  ASSERT_EQ(blind.send_and_close(port, 20, "GET /fast HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"), 20);
+  Peer real(port);
+  real.ask("/fast");
+  accept_connections();
+  auto answer = real.read_to_end();
+  ASSERT_TRUE(answer);
+  EXPECT_NE(answer->find("\r\n\r\nfast"), std::string::npos) << *answer;
+  EXPECT_EQ(flood.closed(), 100);
+  stop();
+  EXPECT_EQ(fast_served.load(), 1) << "a request of another user was served";
 }
 
 }  // namespace

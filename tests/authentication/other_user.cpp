@@ -19,9 +19,24 @@ std::string OtherUser::unavailable() {
 }
 
 std::optional<int> OtherUser::hold(int port, int count) {
+  if (!start({std::to_string(port), std::to_string(count)})) return std::nullopt;
+  return number_after("held");
+}
+
+std::optional<int> OtherUser::send_and_close(int port, int count, const std::string& request) {
+  if (!start({std::to_string(port), std::to_string(count), request})) return std::nullopt;
+  return number_after("sent");
+}
+
+std::optional<int> OtherUser::listen_v6_only(int port) {
+  if (!start({"listen6", std::to_string(port)})) return std::nullopt;
+  return number_after("listening");
+}
+
+bool OtherUser::start(const std::vector<std::string>& helper_args) {
   // The build folder may lie where uid 65534 cannot reach: run a copy.
   char tmpl[] = "/tmp/qs-other-user-XXXXXX";
-  if (!::mkdtemp(tmpl)) return std::nullopt;
+  if (!::mkdtemp(tmpl)) return false;
   dir_ = tmpl;
   std::filesystem::permissions(dir_, std::filesystem::perms(0755));
   const auto helper = dir_ / "hold-connections";
@@ -29,14 +44,14 @@ std::optional<int> OtherUser::hold(int port, int count) {
   std::filesystem::permissions(helper, std::filesystem::perms(0755));
 
   int in[2], out[2];
-  if (::pipe2(in, O_CLOEXEC) != 0) return std::nullopt;
-  if (::pipe2(out, O_CLOEXEC) != 0) return std::nullopt;
+  if (::pipe2(in, O_CLOEXEC) != 0) return false;
+  if (::pipe2(out, O_CLOEXEC) != 0) return false;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, in[0], 0);
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  std::vector<std::string> args = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                                   helper.string(), std::to_string(port), std::to_string(count)};
+  std::vector<std::string> args = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", helper.string()};
+  args.insert(args.end(), helper_args.begin(), helper_args.end());
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -48,9 +63,9 @@ std::optional<int> OtherUser::hold(int port, int count) {
   from_ = out[0];
   if (failed) {
     pid_ = -1;
-    return std::nullopt;
+    return false;
   }
-  return number_after("held");
+  return true;
 }
 
 std::optional<int> OtherUser::closed() { return number_after("closed"); }

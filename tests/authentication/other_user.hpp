@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qs::test {
 
@@ -18,12 +19,19 @@ class OtherUser {
   // Starts hold-connections against 127.0.0.1:port with `count` connections
   // and waits for its "held N" line: N, or nothing when it did not start.
   std::optional<int> hold(int port, int count);
+  // Sends `request` on `count` connections, closing each at once, and waits
+  // for its "sent N" line: N, or nothing when it did not start.
+  std::optional<int> send_and_close(int port, int count, const std::string& request);
+  // Listens on [::]:port with IPV6_V6ONLY: 1 when it does, 0 when it cannot,
+  // nothing when it did not start.
+  std::optional<int> listen_v6_only(int port);
   // Its "closed N" line: N, or nothing.
   std::optional<int> closed();
   // Lets it close what it holds and waits for it to end.
   ~OtherUser();
 
  private:
+  bool start(const std::vector<std::string>& args);
   std::optional<int> number_after(const std::string& word);
 
   std::filesystem::path dir_;  // a copy of the helper that uid 65534 may run

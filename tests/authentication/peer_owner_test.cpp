@@ -38,6 +38,16 @@ TEST(PeerOwner, FindsTheSocketOfBothEndsInATable) {
       "   0: 0100007F:9C40 0100007F\n"
       "   1: 0100007G:9C40 0100007F:0CEA 01 00000000:00000000 00:00000000 00000000  1002        0 7 1\n"
       "   2: 0100007F:9C40 0100007F:0CEA 01 00000000:00000000 00:00000000 00000000  nobody      0 8 1\n";
+  // A socket closed by its user keeps its ends, listed as uid 0 with no inode
+  // (05 FIN_WAIT2, 06 TIME_WAIT); an ESTABLISHED line with no inode is no
+  // live socket either.
+  const std::string closed = std::string(header) +
+      "   0: 0100007F:9C40 0100007F:0CEA 05 00000000:00000000 00:00000000 00000000     0        0 0 1\n"
+      "   1: 0100007F:9C40 0100007F:0CEA 06 00000000:00000000 00:00000000 00000000     0        0 0 1\n"
+      "   2: 0100007F:9C40 0100007F:0CEA 01 00000000:00000000 00:00000000 00000000     0        0 0 1\n"
+      "   3: 0100007F:9C40 0100007F:0CEA 08 00000000:00000000 00:00000000 00000000  1003        0 9 1\n";
+  const std::string closed_then_live = closed +
+      "   4: 0100007F:9C40 0100007F:0CEA 01 00000000:00000000 00:00000000 00000000  1004        0 10 1\n";
   struct Case {
     const char* what;
     std::string table;
@@ -45,6 +55,8 @@ TEST(PeerOwner, FindsTheSocketOfBothEndsInATable) {
   };
   const Case cases[] = {
       {"the line of both ends, not the server's side or another peer of the port", tcp, 1000},
+      {"closed sockets of both ends and one without a file", closed, std::nullopt},
+      {"the live socket after closed ones of the same ends", closed_then_live, 1004},
       {"an IPv4-mapped line of tcp6, not the IPv6 loopback's", tcp6, 1001},
       {"damaged lines", damaged, std::nullopt},
       {"only the column names", header, std::nullopt},
@@ -135,6 +147,26 @@ TEST(PeerOwner, APeerOfThisProcessIsThisUsersInTheDiagnosticsAndTheTables) {
   EXPECT_EQ(tcp_peer_owner(-1), std::nullopt);
 }
 
+TEST(PeerOwner, APeerThatClosedBeforeItWasCheckedHasNoOwner) {
+  // Closed while it waits to be accepted: its row reads uid 0, which a
+  // server run by root would take for its own user's.
+  Listener listener;
+  ASSERT_GT(listener.port(), 0);
+  int peer = listener.connect();
+  ASSERT_EQ(::send(peer, "G", 1, MSG_NOSIGNAL), 1);
+  ::close(peer);
+  int served = listener.accept();
+  const auto [local, remote] = peer_ends(served);
+  const auto asked = query_socket_diag(local, remote);
+  if (asked.outcome == TcpOwnerQuery::Answered) {
+    EXPECT_EQ(asked.owner, std::nullopt);
+  }
+  EXPECT_EQ(tcp_socket_owner_in_tables(local, remote), std::nullopt);
+  EXPECT_EQ(tcp_peer_owner(served), std::nullopt);
+  EXPECT_FALSE(peer_is_own_user(served));
+  ::close(served);
+}
+
 TEST(PeerOwner, APeerOfAnotherUserIsNot) {
   if (auto why = OtherUser::unavailable(); !why.empty()) GTEST_SKIP() << why;
   Listener listener;
@@ -147,6 +179,20 @@ TEST(PeerOwner, APeerOfAnotherUserIsNot) {
   EXPECT_EQ(tcp_peer_owner(served), uid_t(65534));
   EXPECT_FALSE(peer_is_own_user(served));
   ::close(served);
+}
+
+TEST(PeerOwner, AnotherUsersPeersClosedAtOnceAreNobodys) {
+  if (auto why = OtherUser::unavailable(); !why.empty()) GTEST_SKIP() << why;
+  Listener listener;
+  ASSERT_GT(listener.port(), 0);
+  OtherUser other;
+  ASSERT_EQ(other.send_and_close(listener.port(), 4, "GET / HTTP/1.1\r\n\r\n"), 4);
+  for (int i = 0; i < 4; ++i) {
+    int served = listener.accept();
+    EXPECT_EQ(tcp_peer_owner(served), std::nullopt) << i;
+    EXPECT_FALSE(peer_is_own_user(served)) << i;
+    ::close(served);
+  }
 }
 
 }  // namespace

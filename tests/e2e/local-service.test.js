@@ -7,12 +7,13 @@
 import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { chmodSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { chmodSync, copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import { callService, createAccount, emulatorOrigin, emulatorProject, freshCredentials, noSignInService, relayLog } from './lib/account.js';
 import { runNested, top } from './lib/nested.js';
+import { until } from './lib/app.js';
 
 const isRoot = process.getuid() === 0;
 const needsRoot = isRoot ? false : 'switching to another uid (setpriv --reuid=65534) needs root';
@@ -78,6 +79,9 @@ test("no other user and no other Origin gets anything from the service: each try
     const before = logLines().length;
     const answer = throughRelay(request);
     assert.ok(answer.closed !== undefined, `${what}: answered ${JSON.stringify(answer)}`);
+    // The connections of another uid are counted, one line a second at most: a second one
+    // within the second of the first is said when that second ends.
+    await until(async () => logLines().length > before, 10000);
     const added = logLines().slice(before);
     assert.equal(added.length, 1, `${what}: ${JSON.stringify(added)}`);
     assert.match(added[0], logged, what);
@@ -144,6 +148,13 @@ test('a development build whose sign-in service is not running sends nothing, an
   assert.match(run.result.log, /`make run` starts it/);
 });
 
+test('a development build whose sign-in service is gone behind its relay says it cannot be reached, and the relay says why', { skip: noSignInService }, async () => {
+  const run = await runNested('service-gone.js', { service: false });
+  assert.equal(run.status, 0, run.stderr);
+  assert.equal(run.result.warning, 'Firebase: Error (auth/network-request-failed).');
+  assert.match(run.result.relay, /the service is gone: it did not answer (OPTIONS|POST) \/identitytoolkit\.googleapis\.com\/v1\/accounts:signInWithPassword .*answered 502/);
+});
+
 test("a development build whose sign-in port is held by another user's program sends it nothing", { skip: noSignInService || needsRoot }, async () => {
   const run = await runNested('no-service.js', { service: false, args: ['other-user'] });
   assert.equal(run.status, 0, run.stderr);
@@ -152,19 +163,34 @@ test("a development build whose sign-in port is held by another user's program s
   assert.match(run.result.log, /port \d+ is held by a program of another user \(uid 65534\)/);
 });
 
+test("another user's IPv6-only listener on the service's port leaves e-mail sign-in on", { skip: noSignInService || needsRoot }, async () => {
+  const run = await runNested('v6-neighbour.js');
+  assert.equal(run.status, 0, run.stderr);
+  assert.match(run.result.signedIn, /@example\.com$/);
+  assert.equal(run.result.connections, 0);
+});
+
 // scripts/local-auth in a network of its own (the run's relay holds the port here), with
 // `unshare` standing in for a kernel that forbids namespaces; `setup` prefixes the command.
+// The scripts run from a copy in a folder every user may enter: the checkout may lie in a
+// private one (a clone under /root), which another user's scripts/local-auth cannot be run from.
+// The service itself is never reached: a stand-in marks it installed.
 function localAuthWithoutNamespaces(setup = []) {
   const folder = mkdtempSync(path.join(os.tmpdir(), 'qs-e2e-no-namespace-'));
   chmodSync(folder, 0o755);
   const stubs = path.join(folder, 'bin');
   mkdirSync(stubs);
   writeFileSync(path.join(stubs, 'unshare'), '#!/bin/sh\necho "unshare: unshare failed: Operation not permitted" >&2\nexit 1\n', { mode: 0o755 });
+  const copy = path.join(folder, 'checkout');
+  mkdirSync(path.join(copy, 'scripts'), { recursive: true });
+  for (const name of ['local-auth', 'private-net']) copyFileSync(path.join(top, 'scripts', name), path.join(copy, 'scripts', name));
+  mkdirSync(path.join(copy, 'tools/local-auth/node_modules/.bin'), { recursive: true });
+  writeFileSync(path.join(copy, 'tools/local-auth/node_modules/.bin/firebase'), '#!/bin/sh\nexit 1\n', { mode: 0o755 });
   const marker = path.join(folder, 'command-ran');
   const run = spawnSync(
-    path.join(top, 'scripts/private-net'),
+    path.join(copy, 'scripts/private-net'),
     [...setup, 'env', `PATH=${stubs}:${process.env.PATH}`, `XDG_DATA_HOME=${folder}/data`, `TMPDIR=${folder}`,
-      path.join(top, 'scripts/local-auth'), 'touch', marker],
+      path.join(copy, 'scripts/local-auth'), 'touch', marker],
     { encoding: 'utf8', timeout: 60000 },
   );
   let ran = true;

@@ -3,13 +3,16 @@
 // network namespace of its own) through the Unix socket file of its door (door.mjs).
 //   node relay.mjs PORT SOCKET PAGE_ORIGIN LOG_FILE READY_FILE
 // It forwards
-//   - a connection only when its peer socket belongs to this user (the socket's owner in
-//     /proc/net/tcp), checked before a byte of it is read;
+//   - a connection only when its peer socket is a live one of this user (ESTABLISHED, with a
+//     socket file, owned by this uid in /proc/net/tcp), checked before a byte of it is read;
 //   - a request only when it carries the page's own Origin, no Authorization header (the
-//     emulator takes "Bearer owner" as its administrator), and asks for a call that the hosted
-//     sign-in client makes; never the emulator's own /emulator/ paths nor anything else.
+//     emulator takes "Bearer owner" as its administrator), asks for a call that the hosted
+//     sign-in client makes, and has no query parameter but the client's `key`; never the
+//     emulator's own /emulator/ paths nor anything else.
 // Anything else closes the connection with nothing forwarded and one line on standard error
-// and in LOG_FILE. READY_FILE is written once the port listens.
+// and in LOG_FILE; the connections of another uid are counted, one line a second at most for
+// each uid. A service that is gone gets the page a 502 answer; an answer the service cuts short
+// ends the page's request. READY_FILE is written once the port listens.
 import { appendFileSync, readFileSync, writeFileSync } from 'node:fs';
 import http from 'node:http';
 import net from 'node:net';
@@ -18,6 +21,12 @@ import os from 'node:os';
 const [port, socketPath, pageOrigin, logFile, readyFile] = process.argv.slice(2);
 if (!/^[1-9][0-9]*$/.test(port ?? '') || !socketPath || !logFile || !readyFile) {
   console.error('local-auth relay: usage: node relay.mjs PORT SOCKET PAGE_ORIGIN LOG_FILE READY_FILE');
+  process.exit(125);
+}
+// The most a Unix socket address holds (sun_path, with its end); Node cuts a longer path short
+// without a word.
+if (Buffer.byteLength(socketPath) > 107) {
+  console.error(`local-auth relay: the service's socket file ${socketPath} is longer than the 107 bytes the system allows`);
   process.exit(125);
 }
 if (!/^[a-z][a-z0-9+.-]*:\/\/[^\s/]+$/.test(pageOrigin ?? '')) {
@@ -45,6 +54,8 @@ function log(line) {
   }
 }
 
+const established = '01';
+
 // An address of /proc/net/tcp ("0100007F:2383") as "127.0.0.1:9091".
 function decodeAddress(hex) {
   const [address, portHex] = hex.split(':');
@@ -53,7 +64,10 @@ function decodeAddress(hex) {
   return `${bytes.join('.')}:${parseInt(portHex, 16)}`;
 }
 
-// The uid owning the socket whose own address is `local` and whose peer is `remote`, or null.
+// The uid owning the live socket whose own address is `local` and whose peer is `remote`, or
+// null. A socket its user has closed (FIN_WAIT2, TIME_WAIT) keeps its ends in the table but is
+// listed with uid 0 and inode 0, which would read as root's: only an ESTABLISHED socket with a
+// socket file has an owner.
 function socketOwner(local, remote) {
   let table;
   try {
@@ -63,7 +77,7 @@ function socketOwner(local, remote) {
   }
   for (const line of table.split('\n').slice(1)) {
     const fields = line.trim().split(/\s+/);
-    if (fields.length < 8) continue;
+    if (fields.length < 10 || fields[3] !== established || !/^[1-9][0-9]*$/.test(fields[9])) continue;
     if (decodeAddress(fields[1]) === local && decodeAddress(fields[2]) === remote) return Number(fields[7]);
   }
   return null;
@@ -75,40 +89,145 @@ function refusal(request) {
   if (origin === undefined) return 'a request without an Origin';
   if (origin !== pageOrigin) return `a request from Origin ${JSON.stringify(origin)}`;
   if (request.headers.authorization !== undefined) return 'a request carrying an Authorization header';
-  const path = request.url.split('?')[0];
+  const { path, query } = splitTarget(request.url);
   // A preflight asks for the method it announces.
   const method = request.method === 'OPTIONS' ? request.headers['access-control-request-method'] : request.method;
   if (!allowed.has(`${method} ${path}`)) return `${request.method} ${JSON.stringify(path.slice(0, 200))}, not a call of the sign-in page`;
+  const names = [...query.keys()];
+  if (names.length > 1 || names.some((name) => name !== 'key')) {
+    return `${request.method} ${path} with the query parameters ${JSON.stringify(names.slice(0, 20))}, not the sign-in page's (key alone)`;
+  }
   return null;
 }
 
-const forwarder = http.createServer((request, response) => {
+// The sign-in page's calls carry a few hundred bytes of JSON.
+const bodyLimit = 1 << 20;
+
+// The headers of one connection, not of the request it carries.
+const hopByHop = ['connection', 'keep-alive', 'proxy-connection', 'te', 'trailer', 'upgrade'];
+
+function splitTarget(target) {
+  const mark = target.indexOf('?');
+  if (mark < 0) return { path: target, query: new URLSearchParams() };
+  return { path: target.slice(0, mark), query: new URLSearchParams(target.slice(mark + 1)) };
+}
+
+// The target sent on: the path and the client's `key`, written afresh.
+function onwardTarget(target) {
+  const { path, query } = splitTarget(target);
+  return query.has('key') ? `${path}?key=${encodeURIComponent(query.get('key'))}` : path;
+}
+
+function forward(request, response) {
   const wrong = refusal(request);
   if (wrong !== null) {
     log(`refused ${wrong}; the connection is closed`);
     request.socket.destroy();
     return;
   }
-  const onward = http.request(
-    { socketPath, method: request.method, path: request.url, headers: request.headers },
-    (answer) => {
-      response.writeHead(answer.statusCode ?? 502, answer.headers);
-      answer.pipe(response);
-    },
-  );
-  onward.on('error', (error) => {
-    log(`the service did not answer ${request.method} ${request.url.split('?')[0]}: ${error.message}`);
-    request.socket.destroy();
+  const what = `${request.method} ${splitTarget(request.url).path}`;
+  let ended = false;
+  // The answer ends here once, whichever of the service's failures comes first.
+  const fail = (error) => {
+    if (ended) return;
+    ended = true;
+    if (!response.headersSent) {
+      log(`the service is gone: it did not answer ${what} (${error.message}); the page was answered 502`);
+      response.writeHead(502, { 'content-type': 'text/plain; charset=utf-8', 'access-control-allow-origin': pageOrigin, connection: 'close' });
+      response.end('The local sign-in service is gone.\n');
+    } else {
+      log(`the service cut its answer to ${what} short (${error.message}); the page's request is ended`);
+      response.destroy();
+    }
+  };
+  // A connection of its own to the service for each request, which the relay closes once the
+  // answer is in: the page's own connection headers stay between the page and the relay.
+  const headers = { ...request.headers };
+  for (const name of hopByHop) delete headers[name];
+  const onward = http.request({ socketPath, agent: false, method: request.method, path: onwardTarget(request.url), headers }, (answer) => {
+    response.writeHead(answer.statusCode ?? 502, answer.headers);
+    answer.pipe(response);
+    answer.on('error', fail);
+    answer.on('close', () => {
+      if (answer.complete) ended = true;
+      else fail(new Error('its connection closed in the middle of the answer'));
+    });
   });
-  request.pipe(onward);
+  onward.on('error', fail);
+  // The body goes on in one write with the request's head once it is whole: a last write of
+  // its own could meet a service that has already answered and closed, and fail an answered
+  // request.
+  const chunks = [];
+  let size = 0;
+  request.on('data', (chunk) => {
+    size += chunk.length;
+    if (size > bodyLimit) {
+      if (!ended) log(`refused ${what} with a body of more than ${bodyLimit} bytes; the connection is closed`);
+      ended = true;
+      onward.destroy();
+      request.socket.destroy();
+      return;
+    }
+    chunks.push(chunk);
+  });
+  request.on('end', () => {
+    if (!ended) onward.end(Buffer.concat(chunks));
+  });
+}
+
+const forwarder = http.createServer(forward);
+// What Node itself refuses before a request reaches `forward` gets its line too.
+forwarder.on('clientError', (error, socket) => {
+  if (error.code !== 'ECONNRESET') log(`refused what is not a request the relay takes (${error.code ?? error.message}); the connection is closed`);
+  socket.destroy();
+});
+forwarder.on('connect', (request, socket) => {
+  log(`refused CONNECT ${JSON.stringify(String(request.url).slice(0, 200))}, not a call of the sign-in page; the connection is closed`);
+  socket.destroy();
+});
+forwarder.on('checkExpectation', (request, response) => {
+  log(`refused a request expecting ${JSON.stringify(String(request.headers.expect).slice(0, 200))}; the connection is closed`);
+  response.socket?.destroy();
 });
 
 const me = process.getuid();
+
+// Connections of another uid, counted: the first one gets a line at once, the next ones one
+// line a second at most for each uid.
+const refusedOf = new Map();
+function refusedConnection(peer, owner) {
+  const uid = owner ?? 'unknown';
+  const counted = refusedOf.get(uid);
+  if (counted) {
+    counted.count += 1;
+    return;
+  }
+  log(`refused a connection from ${peer} of uid ${uid} (only uid ${me} is served); nothing was read`);
+  const entry = { count: 0, timer: null };
+  const tick = () => {
+    if (entry.count === 0) {
+      refusedOf.delete(uid);
+      return;
+    }
+    sayCounted(uid, entry);
+    entry.timer = setTimeout(tick, 1000).unref();
+  };
+  entry.timer = setTimeout(tick, 1000).unref();
+  refusedOf.set(uid, entry);
+}
+function sayCounted(uid, entry) {
+  log(`refused ${entry.count} more connection${entry.count === 1 ? '' : 's'} of uid ${uid} (only uid ${me} is served); nothing was read`);
+  entry.count = 0;
+}
+process.on('exit', () => {
+  for (const [uid, entry] of refusedOf) if (entry.count > 0) sayCounted(uid, entry);
+});
+
 const relay = net.createServer({ pauseOnConnect: true }, (socket) => {
   const peer = `${socket.remoteAddress}:${socket.remotePort}`;
   const owner = socketOwner(peer, `${socket.localAddress}:${socket.localPort}`);
   if (owner !== me) {
-    log(`refused a connection from ${peer} of uid ${owner ?? 'unknown'} (only uid ${me} is served); nothing was read`);
+    refusedConnection(peer, owner);
     socket.destroy();
     return;
   }

@@ -7,6 +7,8 @@
 #include <limits>
 #include <locale.h>
 
+#include "text/utf8.hpp"
+
 namespace orv::pattern_text {
 namespace {
 
@@ -147,34 +149,14 @@ void Scanner::scanEscape(std::string* out) {
   if (out) out->push_back(plain);
 }
 
-// One multi-byte UTF-8 sequence at the scanner, checked against the ranges of
-// well-formed UTF-8 (no overlong forms, surrogates or code points beyond U+10FFFF).
+// The run of non-ASCII bytes at the scanner: whole UTF-8 sequences only, as
+// the text module judges them (no byte below 0x80 continues a sequence).
 void Scanner::scanUtf8(std::string* out) {
-  const auto lead = static_cast<unsigned char>(*p_);
-  unsigned char lo = 0x80, hi = 0xBF;
-  int tail;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    tail = 1;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    tail = 2;
-    if (lead == 0xE0) lo = 0xA0;
-    if (lead == 0xED) hi = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    tail = 3;
-    if (lead == 0xF0) lo = 0x90;
-    if (lead == 0xF4) hi = 0x8F;
-  } else {
-    throw Malformed{};
-  }
-  if (end_ - p_ <= tail) throw Malformed{};
-  for (int k = 1; k <= tail; ++k) {
-    const auto b = static_cast<unsigned char>(p_[k]);
-    if (b < lo || b > hi) throw Malformed{};
-    lo = 0x80;
-    hi = 0xBF;
-  }
-  if (out) out->append(p_, p_ + tail + 1);
-  p_ += tail + 1;
+  const char* run = p_;
+  while (p_ < end_ && static_cast<unsigned char>(*p_) >= 0x80) ++p_;
+  const std::string_view bytes(run, static_cast<std::size_t>(p_ - run));
+  if (!utf8::isValid(bytes)) throw Malformed{};
+  if (out) out->append(bytes);
 }
 
 Scalar Scanner::scanNumber() {

@@ -281,13 +281,14 @@ void Sequencer::processPlayList() {
     taken.swap(newList_);
     newList_.reserve(20);
   }
-  for (auto& effect : taken) {
-    // One that ended before it started (stopped, or its play-at time lies
-    // beyond its repetitions) would only hold a place in the budget.
-    if (effect->finished()) {
-      removeFinished(*effect);
-      continue;
-    }
+  // One that ended before it started (stopped, or its play-at time lies
+  // beyond its repetitions) would only hold a place in the budget.
+  std::erase_if(taken, [this](const auto& effect) {
+    const bool ended = effect->finished();
+    if (ended) removeFinished(*effect);
+    return ended;
+  });
+  for (const auto& effect : taken) {
     const auto at = std::find_if(playing.begin(), playing.end(),
                                  [&](const auto& listed) { return effect->comesBefore(*listed); });
     playing.insert(at, effect);
@@ -302,7 +303,19 @@ void Sequencer::processPlayList() {
   const std::uint32_t mask = ~audibleSlots;
   sendMuteMask(mask);
   board_.setDesiredMute(mask);
-  for (std::size_t i = 0; i < playing.size(); ++i) playing[i]->start(i >= audible);
+  // The list's order decides who is heard; the start order is the order the
+  // effects were asked for, so that effects asked within one turn reach the
+  // board as they would a moment apart (and the first asked gets the last
+  // free slot). Listed effects first: they only take their muted flag.
+  std::vector<bool> mutedOf(playing.size());
+  for (std::size_t i = 0; i < playing.size(); ++i) {
+    mutedOf[i] = i >= audible;
+    if (std::find(taken.begin(), taken.end(), playing[i]) == taken.end()) playing[i]->start(mutedOf[i]);
+  }
+  for (const auto& effect : taken) {
+    const auto at = std::find(playing.begin(), playing.end(), effect);
+    effect->start(mutedOf[static_cast<std::size_t>(at - playing.begin())]);
+  }
 }
 
 void Sequencer::removeFinished(const Sequence& effect) {

@@ -18,40 +18,12 @@
 #include <vector>
 
 #include "../spatial/log_capture.hpp"
+#include "describe.hpp"
 #include "pattern/pattern.hpp"
 #include "reference/reader.hpp"
 
 namespace orv::test {
 namespace {
-
-// Everything a loaded pattern shows its player.
-std::string describe(Pattern& p) {
-  std::ostringstream out;
-  out << std::hexfloat << p.getDuration() << ' ' << p.getMaxSimultaneousSlots() << ' ' << p.getTrackCount() << '\n';
-  PlaySettings plain;
-  PlaySettings turned;
-  turned.volume = 50;
-  turned.speed = 2;
-  turned.muted = true;
-  turned.startOffset = 0.25f;
-  turned.height = 0.1f;
-  turned.heading = 0.5f;
-  turned.tilting = 0.2f;
-  turned.boost = 10;
-  for (int t = 0; t < p.getTrackCount(); ++t)
-    for (int s = 0; s < p.getSampleCount(t); ++s) {
-      out << t << ':' << s << ' ' << p.getSampleTimestamp(t, s) << ' ' << p.getSampleEnd(t, s) << ' '
-          << p.isLastSample(t, s) << ' ' << p.sampleAt(t, s).vicinities.size();
-      for (const PlaySettings* settings : {&plain, &turned}) {
-        protocol::play::Buffer buffer{};
-        const int length = p.fillPlayMessage(t, s, *settings, buffer);
-        out << " [" << length << ']';
-        for (int b = 0; b < length; ++b) out << ' ' << int{buffer[static_cast<std::size_t>(b)]};
-      }
-      out << '\n';
-    }
-  return out.str();
-}
 
 struct Outcome {
   int code = 0;
@@ -356,6 +328,96 @@ TEST(PatternReaderDifferential, AgreesOnEdgeTexts) {
     }
   }
   for (const std::string& text : texts) agree(text);
+}
+
+// One rule of the reader per group, each text on either side of it; the
+// reference decides what is right. `$` in a text stands for one sample.
+TEST(PatternReaderDifferential, AgreesOnEachRuleOfTheScanner) {
+  const std::string one =
+      R"({"timestamp":0,"signalIndex":1,"speed":1,"repeatCount":1,"preDelay":0,"postDelay":0,"maxDuration":1,)"
+      R"("repeatSpat":false,"spatKeyframes":[{"timestamp":0,"weights":[1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,)"
+      R"(17,18,19,20]}],"volumeKeyframes":[],"startCrop":0,"stopCrop":1})";
+  const auto withSamples = [&](std::string text) {
+    for (auto at = text.find('$'); at != std::string::npos; at = text.find('$')) text.replace(at, 1, one);
+    return text;
+  };
+  // A string in a skipped value, in a key, and in a value the reader keeps apart.
+  const auto inStrings = [&](const std::string& piece) {
+    return std::vector<std::string>{
+        withSamples(R"({"duration":1,"author":")" + piece + R"(","tracks":[{"volume":100,"samples":[$]}]})"),
+        withSamples(R"({"duration":1,")" + piece + R"(":0,"tracks":[{"volume":100,"samples":[$]}]})"),
+        withSamples(R"({"duration":1,"tracks":[{"name":")" + piece + R"(","volume":100,"samples":[$]}]})"),
+        withSamples(R"({"duration":")" + piece + R"(","tracks":[{"volume":100,"samples":[$]}]})"),
+    };
+  };
+  struct Group {
+    const char* rule;
+    std::vector<std::string> texts;
+  };
+  std::vector<Group> groups;
+
+  Group overlong{"three-byte sequences after E0 start at A0", {}};
+  for (const char* piece : {"\xE0\x80\x80", "\xE0\x9F\xBF", "\xE0\xA0\x80", "a\xE0\x90\xA9" "b"})
+    for (auto& text : inStrings(piece)) overlong.texts.push_back(std::move(text));
+  groups.push_back(std::move(overlong));
+
+  Group hex{"a \\u escape takes four hexadecimal digits", {}};
+  for (const char* piece : {"\\u00e9", "\\u00E9", "\\u004/", "\\u00:0", "\\u00@1", "\\u00G1", "\\u00`1",
+                            "\\u00g1", "\\ud83d\\ude0g", "\\u12"}) {
+    for (auto& text : inStrings(piece)) hex.texts.push_back(std::move(text));
+  }
+  groups.push_back(std::move(hex));
+
+  groups.push_back({"a skipped value has no trailing comma",
+                    {withSamples(R"({"duration":1,"author":[1,2],"tracks":[{"volume":100,"samples":[$]}]})"),
+                     withSamples(R"({"duration":1,"author":[1,2,],"tracks":[{"volume":100,"samples":[$]}]})"),
+                     withSamples(R"({"duration":1,"author":{"a":1,},"tracks":[{"volume":100,"samples":[$]}]})"),
+                     withSamples(R"({"duration":1,"author":[{"a":[1,]}],"tracks":[{"volume":100,"samples":[$]}]})"),
+                     withSamples(R"({"duration":1,"tracks":[{"name":[[],],"volume":100,"samples":[$]}]})"),
+                     withSamples(R"({"duration":1,"tracks":[{"volume":100,"samples":[$]}],"gui":{"a":{},}})")}});
+
+  Group space{"white space is blank, tab, line feed and carriage return", {}};
+  for (const char* blank : {" ", "\t", "\n", "\r", "\f", "\v"}) {
+    for (const char* form : {R"({"duration":1,"tracks":#[{"volume":100,"samples":[$]}]})",
+                             R"({"duration":1,"author":[1,#2],"tracks":[{"volume":100,"samples":[$]}]})",
+                             R"(#{"duration":1,"tracks":[{"volume":100,"samples":[$]}]})",
+                             R"({"duration":1,"tracks":[{"volume":100,"samples":[$]}]}#)"}) {
+      std::string text = withSamples(form);
+      text.replace(text.find('#'), 1, blank);
+      space.texts.push_back(std::move(text));
+    }
+  }
+  groups.push_back(std::move(space));
+
+  groups.push_back(
+      {"a repeated tracks key",
+       {withSamples(R"({"duration":1,"tracks":[{"volume":100,"samples":[$]}],"tracks":[{"volume":7,"samples":[$]}]})"),
+        withSamples(R"({"tracks":[{"volume":1,"samples":[$]},{"volume":2,"samples":[$]}],"duration":1,"tracks":[{"volume":3,"samples":[$]}]})"),
+        withSamples(R"({"duration":1,"tracks":[{"volume":-1,"samples":[$]}],"tracks":[{"volume":9,"samples":[$]}]})"),
+        withSamples(R"({"duration":1,"tracks":[{"volume":9,"samples":[$]}],"tracks":[{"volume":-1,"samples":[$]}]})"),
+        withSamples(R"({"duration":1,"tracks":[{"volume":9,"samples":[$]}],"tracks":[]})"),
+        withSamples(R"({"duration":1,"tracks":[],"tracks":[{"volume":9,"samples":[$]}]})")}});
+
+  groups.push_back(
+      {"a repeated samples key",
+       {withSamples(R"({"duration":1,"tracks":[{"volume":100,"samples":[$],"samples":[$,$]}]})"),
+        withSamples(R"({"duration":1,"tracks":[{"samples":[$,$],"volume":100,"samples":[$]}]})"),
+        withSamples(R"({"duration":1,"tracks":[{"volume":100,"samples":[1],"samples":[$]}]})"),
+        withSamples(R"({"duration":1,"tracks":[{"volume":100,"samples":[$],"samples":[1]}]})"),
+        withSamples(R"({"duration":1,"tracks":[{"volume":100,"samples":[$],"samples":[]}]})")}});
+
+  for (const Group& group : groups) {
+    SCOPED_TRACE(group.rule);
+    int loaded = 0;
+    for (const std::string& text : group.texts) {
+      agree(text);
+      std::shared_ptr<Pattern> p;
+      capturedLogLines([&] { loaded += reference::makePattern(text, p) == 0; });
+    }
+    // Each group holds texts on both sides of its rule.
+    EXPECT_GT(loaded, 0);
+    EXPECT_LT(loaded, static_cast<int>(group.texts.size()));
+  }
 }
 
 }  // namespace

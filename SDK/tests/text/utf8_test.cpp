@@ -20,6 +20,8 @@ TEST(Utf8, ValidPrefixStopsAtTheFirstInvalidSequence) {
       {"two to four bytes", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", 9},
       {"overlong slash", "a\xC0\xAF", 1},
       {"overlong three bytes", "ab\xE0\x80\xAF", 2},
+      {"overlong three bytes, the highest", "\xE0\x9F\xBF", 0},
+      {"the lowest three bytes after E0", "\xE0\xA0\x80", 3},
       {"surrogate", "\xED\xA0\x80", 0},
       {"above U+10FFFF", "x\xF4\x90\x80\x80", 1},
       {"truncated at the end", "abc\xE2\x82", 3},

@@ -1,0 +1,39 @@
+// The program of a development build whose local sign-in service is gone while its relay still
+// holds the port (its socket file leads nowhere), in a run of its own (lib/nested.js, no
+// service): a user signs in on the e-mail form.
+// Prints {"warning": TEXT, "relay": TEXT}: the page's warning and the relay's lines.
+import { spawn } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { startApp, until } from '../lib/app.js';
+import { emulatorOrigin } from '../lib/account.js';
+import { top } from '../lib/nested.js';
+import { byTestId, press, type } from '../lib/page.js';
+
+const folder = mkdtempSync(path.join(os.tmpdir(), 'qs-e2e-service-gone-'));
+const relayLog = path.join(folder, 'relay.log');
+const ready = path.join(folder, 'relay.ready');
+const relay = spawn(
+  process.execPath,
+  [path.join(top, 'tools/local-auth/relay.mjs'), new URL(emulatorOrigin).port, path.join(folder, 'gone.sock'),
+    process.env.QS_PAGE_ORIGIN ?? 'quelvari://app', relayLog, ready],
+  { stdio: ['ignore', 'ignore', 'inherit'] },
+);
+let app = null;
+try {
+  if (!(await until(async () => existsSync(ready), 20000))) throw new Error('the relay did not start');
+  app = await startApp({ log: path.join(folder, 'program.log') });
+  const { driver } = app;
+  await press(driver, await byTestId(driver, 'choice-email'));
+  await type(driver, await byTestId(driver, 'email-input'), 'someone@example.com');
+  await type(driver, await byTestId(driver, 'password-input'), 'a-real-password');
+  await press(driver, await byTestId(driver, 'sign-in'));
+  const warning = await (await byTestId(driver, 'toast-message')).getText();
+  await until(async () => readFileSync(relayLog, 'utf8').includes('the service is gone'), 10000);
+  console.log(JSON.stringify({ warning, relay: readFileSync(relayLog, 'utf8') }));
+} finally {
+  await app?.stop();
+  relay.kill();
+  rmSync(folder, { recursive: true, force: true });
+}

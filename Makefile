@@ -6,7 +6,11 @@
 PRESET ?= dev
 BUILD := build/$(PRESET)
 
-.PHONY: all deps build run test test-cpp test-tsan test-asan test-types test-ui test-e2e bench clean package test-package
+# The Node.js that scripts/install-deps brings when the system's is outside the
+# engine ranges of the locked packages comes first (the folder exists only then).
+export PATH := $(CURDIR)/tools/node/runtime/bin:$(PATH)
+
+.PHONY: all deps build run test test-node test-cpp test-tsan test-asan test-types test-ui test-e2e bench clean package test-package
 
 all: build
 
@@ -27,7 +31,13 @@ run: build
 	else exec $(BUILD)/src/quelvari-studio $(ARGS); fi
 
 test: build
-	@$(MAKE) --no-print-directory test-cpp test-tsan test-asan test-types test-ui test-e2e test-package
+	@$(MAKE) --no-print-directory test-node test-cpp test-tsan test-asan test-types test-ui test-e2e test-package
+
+# The Node.js of the build against the engine ranges of every locked package,
+# and the check's own tests.
+test-node:
+	node tools/node/check-engines.mjs
+	@cd tools/node && node --test --test-reporter=spec
 
 test-cpp:
 	ctest --preset $(PRESET) -j4

@@ -183,7 +183,7 @@ function localAuthWithoutNamespaces(setup = []) {
   writeFileSync(path.join(stubs, 'unshare'), '#!/bin/sh\necho "unshare: unshare failed: Operation not permitted" >&2\nexit 1\n', { mode: 0o755 });
   const copy = path.join(folder, 'checkout');
   mkdirSync(path.join(copy, 'scripts'), { recursive: true });
-  for (const name of ['local-auth', 'private-net']) copyFileSync(path.join(top, 'scripts', name), path.join(copy, 'scripts', name));
+  for (const name of ['local-auth', 'private-net', 'node-path']) copyFileSync(path.join(top, 'scripts', name), path.join(copy, 'scripts', name));
   mkdirSync(path.join(copy, 'tools/local-auth/node_modules/.bin'), { recursive: true });
   writeFileSync(path.join(copy, 'tools/local-auth/node_modules/.bin/firebase'), '#!/bin/sh\nexit 1\n', { mode: 0o755 });
   const marker = path.join(folder, 'command-ran');

@@ -69,14 +69,18 @@ export async function sentMails() {
   return (await call('GET', `/emulator/v1/projects/${emulatorProject}/oobCodes`)).oobCodes ?? [];
 }
 
-/** Signs in on the e-mail form from the choice page; the editor shows when it returns. */
-export async function signInOnPage(app, { email, password }) {
-  const { driver } = app;
+/** Fills the e-mail form from the choice page and presses its sign-in button. */
+export async function submitEmailSignIn(driver, { email, password }) {
   await press(driver, await byTestId(driver, 'choice-email'));
   await type(driver, await byTestId(driver, 'email-input'), email);
   await type(driver, await byTestId(driver, 'password-input'), password);
   await press(driver, await byTestId(driver, 'sign-in'));
-  await byTestId(driver, 'editor-page');
+}
+
+/** Signs in on the e-mail form from the choice page; the editor shows when it returns. */
+export async function signInOnPage(app, credentials) {
+  await submitEmailSignIn(app.driver, credentials);
+  await byTestId(app.driver, 'editor-page');
 }
 
 /**

@@ -7,8 +7,8 @@ import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { startApp, until } from '../lib/app.js';
-import { emulatorOrigin } from '../lib/account.js';
-import { byTestId, press, type } from '../lib/page.js';
+import { emulatorOrigin, submitEmailSignIn } from '../lib/account.js';
+import { byTestId } from '../lib/page.js';
 
 const [holder] = process.argv.slice(2);
 const port = Number(new URL(emulatorOrigin).port);
@@ -37,10 +37,7 @@ const log = path.join(folder, 'program.log');
 const app = await startApp({ log });
 try {
   const { driver } = app;
-  await press(driver, await byTestId(driver, 'choice-email'));
-  await type(driver, await byTestId(driver, 'email-input'), 'someone@example.com');
-  await type(driver, await byTestId(driver, 'password-input'), 'a-real-password');
-  await press(driver, await byTestId(driver, 'sign-in'));
+  await submitEmailSignIn(driver, { email: 'someone@example.com', password: 'a-real-password' });
   const warning = await (await byTestId(driver, 'toast-message')).getText();
   await until(async () => readFileSync(log, 'utf8').includes('local sign-in service is not running'), 10000);
   console.log(JSON.stringify({ warning, connections, log: readFileSync(log, 'utf8') }));

@@ -7,9 +7,9 @@ import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { startApp, until } from '../lib/app.js';
-import { emulatorOrigin } from '../lib/account.js';
+import { emulatorOrigin, submitEmailSignIn } from '../lib/account.js';
 import { top } from '../lib/nested.js';
-import { byTestId, press, type } from '../lib/page.js';
+import { byTestId } from '../lib/page.js';
 
 const folder = mkdtempSync(path.join(os.tmpdir(), 'qs-e2e-service-gone-'));
 const relayLog = path.join(folder, 'relay.log');
@@ -25,10 +25,7 @@ try {
   if (!(await until(async () => existsSync(ready), 20000))) throw new Error('the relay did not start');
   app = await startApp({ log: path.join(folder, 'program.log') });
   const { driver } = app;
-  await press(driver, await byTestId(driver, 'choice-email'));
-  await type(driver, await byTestId(driver, 'email-input'), 'someone@example.com');
-  await type(driver, await byTestId(driver, 'password-input'), 'a-real-password');
-  await press(driver, await byTestId(driver, 'sign-in'));
+  await submitEmailSignIn(driver, { email: 'someone@example.com', password: 'a-real-password' });
   const warning = await (await byTestId(driver, 'toast-message')).getText();
   await until(async () => readFileSync(relayLog, 'utf8').includes('the service is gone'), 10000);
   console.log(JSON.stringify({ warning, relay: readFileSync(relayLog, 'utf8') }));

@@ -33,7 +33,9 @@ function patternText() {
     startCrop: 0,
     stopCrop: 0,
   }));
-  return JSON.stringify({ tracks: [{ name: 'one', volume: 100, samples }], description: '', author: '', duration: 8.35, gui: null });
+  // A text this long goes as a body, not beside the message.
+  const description = 'a long pattern '.repeat(20000);
+  return JSON.stringify({ tracks: [{ name: 'one', volume: 100, samples }], description, author: '', duration: 8.35, gui: null });
 }
 const text = patternText();
 const plays = () => vestFrames(log).filter((f) => f.code === 0x01);

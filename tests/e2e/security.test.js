@@ -127,7 +127,7 @@ test('hooks of the page never see the bridge key, and a frame posting what they 
     hook(JSON, 'stringify', { writable: true, value: function (...a) { note(a); return stringify.apply(this, a); } });
     hook(Array.prototype, 'join', { writable: true, value: function (...a) { note(this); return join.apply(this, a); } });
     hook(String.prototype, 'concat', { writable: true, value: function (...a) { note(a); return concat.apply(this, a); } });
-    // The long text goes ahead as a request's body: its address, its options and headers.
+    // A request's address, options and headers.
     const pageFetch = window.fetch;
     hook(window, 'fetch', { writable: true, value: function (...a) { note(a); return pageFetch.apply(this, a); } });
     for (const name of ['append', 'set']) {
@@ -136,8 +136,11 @@ test('hooks of the page never see the bridge key, and a frame posting what they 
     }
     for (const name of ['headers', 'body', 'method'])
       hook(Object.prototype, name, { get() { texts.add('read ' + name); }, set(v) { note(v); } });
-    // A long text goes ahead of the message as a request's body; the hooks see it, never the key.
-    window.__qs.invoke('can_use_usb', { probe: [1, 'two'], long: 'x'.repeat(5000) }).then(
+    // A long text goes beside the message, a very long one ahead of it as a request's body;
+    // the hooks see them, never the key.
+    window.__qs.invoke('can_use_usb', { probe: [1, 'two'], long: 'x'.repeat(5000) })
+      .then(() => window.__qs.invoke('can_use_usb', { probe: [3, 'four'], long: 'y'.repeat(300000) }))
+      .then(
       (answer) => { for (const r of restore.reverse()) r(); done({ answer, texts: [...texts] }); },
       (error) => { for (const r of restore.reverse()) r(); done({ error: String(error), texts: [...texts] }); });
   `);

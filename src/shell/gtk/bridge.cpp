@@ -24,12 +24,15 @@ namespace {
 // it ever reaches a hook of the page (toJSON, a setter or getter on a
 // prototype, a replaced built-in).
 //
-// A long text among an invoke's arguments (a pattern to play) travels ahead
-// of the message, as the body of a POST to the asset scheme under an id drawn
-// for it, with the key in a header: the script-message path copies a large
-// text slowly, a request body goes across as its bytes. Once every body is
-// received the message goes, its "lifted" naming the arguments and its
-// "bodies" their ids. The request, too, is made with built-ins taken at the
+// A long text among an invoke's arguments (a pattern to play) travels beside
+// the message, not as a string inside the message's text: the message then
+// goes as {envelope: its text, texts: [those texts]} and the envelope names
+// them in "lifted". This spares escaping the text, carrying it escaped and
+// lexing it back. Very long texts (a large pattern) go ahead of the message
+// instead, each as the body of a POST to the asset scheme under an id drawn
+// for it, with the key in a header: the script-message path copies them
+// slowly. Once every body is received the message goes, its "lifted" naming
+// the arguments and its "bodies" their ids. The request, too, is made with built-ins taken at the
 // start and objects of no prototype, so that no hook of the page sees the
 // key. (A text that is no well-formed UTF-16 stays in the message, where the
 // back end refuses it as before.)
@@ -58,6 +61,7 @@ constexpr const char* bridge_script_body = R"JS(';
   const Bytes = Uint8Array;
   const HEX = '0123456789abcdef';
   const LONG = 4096;
+  const VERY_LONG = 256 * 1024;
   const listeners = new Map();
   let nextId = 1;
   const put = (target, index, value) =>
@@ -69,22 +73,26 @@ constexpr const char* bridge_script_body = R"JS(';
     let rest = null;
     const lifted = [];
     const texts = [];
+    let longest = 0;
     for (let i = 0; i < names.length; i++) {
       const value = args[names[i]];
       if (typeof value === 'string' && value.length >= LONG && isWellFormed(value)) {
         put(lifted, lifted.length, names[i]);
         put(texts, texts.length, value);
+        if (value.length > longest) longest = value.length;
       } else {
         if (rest === null) rest = { __proto__: null };
         put(rest, names[i], value);
       }
     }
     if (texts.length === 0) return null;
-    return { rest: rest === null ? { __proto__: null } : rest, lifted, texts };
+    return { rest: rest === null ? { __proto__: null } : rest, lifted, texts, longest };
   };
-  const post = (message, lifted, bodies) =>
-    send('{"key":"' + key + '","message":' + stringify(message) +
-      (lifted ? ',"lifted":' + stringify(lifted) + ',"bodies":' + bodies : '') + '}');
+  const post = (message, lifted, bodies, texts) => {
+    const envelope = '{"key":"' + key + '","message":' + stringify(message) +
+      (lifted ? ',"lifted":' + stringify(lifted) : '') + (bodies ? ',"bodies":' + bodies : '') + '}';
+    return send(texts ? { envelope, texts } : envelope);
+  };
   const drawId = () => {
     const bytes = random(new Bytes(16));
     let id = '';
@@ -137,9 +145,10 @@ constexpr const char* bridge_script_end = R"JS(' + answer.fetch, {
       const command = String(name);
       const message = { kind: 'invoke', name: command, args: args === undefined ? {} : parts ? parts.rest : args };
       const ids = { __proto__: null, list: '' };
-      const posted = parts
-        ? then(carry(command, parts.lifted, parts.texts, ids), () => post(message, parts.lifted, '[' + ids.list + ']'))
-        : post(message);
+      let posted;
+      if (!parts) posted = post(message);
+      else if (parts.longest < VERY_LONG) posted = post(message, parts.lifted, null, parts.texts);
+      else posted = then(carry(command, parts.lifted, parts.texts, ids), () => post(message, parts.lifted, '[' + ids.list + ']'));
       return then(posted, answerOf);
     },
     listen(event, handler) {
@@ -212,8 +221,12 @@ bool accepts_bridge_message(const BridgeSender& sender, std::string_view origin,
 bool take_lifted_bodies(const Json& envelope, BridgeBodies& bodies, std::vector<std::string>& texts) {
   auto lifted = envelope.find("lifted");
   auto ids = envelope.find("bodies");
-  if (lifted == envelope.end() && ids == envelope.end()) return true;
-  if (ids == envelope.end() || !ids->is_array()) return false;
+  if (ids == envelope.end()) return true;  // the texts came beside the message, if any
+  if (!ids->is_array()) return false;
+  if (!texts.empty()) {
+    texts.clear();
+    return false;
+  }
   auto message = envelope.find("message");
   const Json* name = message != envelope.end() && message->is_object() && message->contains("name")
                          ? &(*message)["name"]
@@ -259,13 +272,46 @@ bool restore_lifted_texts(Json& envelope, std::vector<std::string>& texts) {
 
 namespace {
 
-// What the page posted: the message's text. Anything else gives an empty
-// text, which no check accepts.
-std::string posted_text(JSCValue* value) {
-  if (!jsc_value_is_string(value)) return {};
-  char* text = jsc_value_to_string(value);
-  std::string out = text ? text : "";
-  g_free(text);
+// What the page posted: the message's text, alone or as {envelope, texts}
+// with the long texts beside it. Anything else gives an empty text, which no
+// check accepts.
+std::string posted_text(JSCValue* value, std::vector<std::string>& texts) {
+  if (jsc_value_is_string(value)) {
+    char* text = jsc_value_to_string(value);
+    std::string out = text ? text : "";
+    g_free(text);
+    return out;
+  }
+  if (!jsc_value_is_object(value) || jsc_value_is_array(value)) return {};
+  std::string out;
+  JSCValue* envelope = jsc_value_object_get_property(value, "envelope");
+  JSCValue* list = jsc_value_object_get_property(value, "texts");
+  if (jsc_value_is_string(envelope) && jsc_value_is_array(list)) {
+    JSCValue* length = jsc_value_object_get_property(list, "length");
+    const int count = jsc_value_to_int32(length);
+    g_object_unref(length);
+    bool whole = count > 0;
+    for (int i = 0; whole && i < count; ++i) {
+      JSCValue* item = jsc_value_object_get_property_at_index(list, static_cast<guint>(i));
+      if (jsc_value_is_string(item)) {
+        char* text = jsc_value_to_string(item);
+        texts.emplace_back(text ? text : "");
+        g_free(text);
+      } else {
+        whole = false;
+      }
+      g_object_unref(item);
+    }
+    if (whole) {
+      char* text = jsc_value_to_string(envelope);
+      out = text ? text : "";
+      g_free(text);
+    } else {
+      texts.clear();
+    }
+  }
+  g_object_unref(envelope);
+  g_object_unref(list);
   return out;
 }
 
@@ -281,7 +327,8 @@ struct BridgeSignals {
     for (auto& [label, w] : host->windows_)
       if (w->content == content) sender = w.get();
     const char* uri = sender ? webkit_web_view_get_uri(sender->view) : nullptr;
-    Json posted = Json::parse(posted_text(value), nullptr, false);
+    std::vector<std::string> texts;
+    Json posted = Json::parse(posted_text(value, texts), nullptr, false);
     // Any frame of the view can post here; only the top frame's bridge script has the key.
     BridgeSender from{sender && sender->has_bridge, uri ? uri : "",
                       sender ? std::string_view(sender->bridge_key) : std::string_view()};
@@ -289,7 +336,6 @@ struct BridgeSignals {
       webkit_script_message_reply_return_error_message(reply, bridge_refusal);
       return TRUE;
     }
-    std::vector<std::string> texts;
     if (!take_lifted_bodies(posted, sender->bodies, texts) || !restore_lifted_texts(posted, texts)) {
       webkit_script_message_reply_return_error_message(reply, "malformed bridge message");
       return TRUE;

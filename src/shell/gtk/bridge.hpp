@@ -39,13 +39,15 @@ bool accepts_bridge_message(const BridgeSender& sender, std::string_view origin,
 // Compares two keys without stopping at the first difference.
 bool same_key(std::string_view a, std::string_view b);
 
-// Takes from `bodies` the long texts an accepted envelope names: one body id
-// in its "bodies" for each argument name in its "lifted", each body posted for
-// this invoke's command and that argument. False when one is missing or
-// belongs elsewhere; every id named is spent either way.
+// Takes from `bodies` the long texts an accepted envelope names, after
+// `texts` (which holds the texts posted beside the message): one body id in
+// its "bodies" for each argument name in its "lifted", each body posted for
+// this invoke's command and that argument. True with nothing taken when it
+// names no bodies. False when one is missing or belongs elsewhere, or texts
+// came beside it too; every id named is spent either way.
 bool take_lifted_bodies(const Json& envelope, BridgeBodies& bodies, std::vector<std::string>& texts);
 
-// Puts the long texts taken for an accepted envelope back into its
+// Puts the long texts posted beside or taken for an accepted envelope back into its
 // message's arguments, one under each name its "lifted" lists, and drops that
 // list and its "bodies". False when they do not fit: a list that is no list of
 // new names of the arguments, or not one text per name (texts without a list

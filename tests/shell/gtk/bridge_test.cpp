@@ -101,6 +101,19 @@ TEST(BridgeSender, PutsTheTextsPostedBesideAMessageBackIntoItsArguments) {
 }
 
 
+TEST(BridgeSender, RefusesBodiesNamedBesideTextsPostedWithTheMessage) {
+  BridgeBodies bodies;
+  const std::string a(32, 'a');
+  ASSERT_TRUE(bodies.keep(a, "plugin:sdk|play", "pattern", "the pattern"));
+  const Json envelope = {{"key", "k"},
+                         {"message", {{"kind", "invoke"}, {"name", "plugin:sdk|play"}, {"args", Json::object()}}},
+                         {"lifted", {"pattern"}},
+                         {"bodies", {a}}};
+  std::vector<std::string> texts{"beside"};
+  EXPECT_FALSE(take_lifted_bodies(envelope, bodies, texts));
+  EXPECT_TRUE(texts.empty());
+}
+
 TEST(BridgeSender, TakesTheBodiesAMessageNamesOnceAndOnlyForItsOwnCommandAndArguments) {
   const std::string a(32, 'a'), b(32, 'b');
   auto envelope = [](const char* name, Json lifted, Json ids) {
@@ -123,7 +136,8 @@ TEST(BridgeSender, TakesTheBodiesAMessageNamesOnceAndOnlyForItsOwnCommandAndArgu
       {"an id no body came under", envelope("plugin:sdk|play", {"pattern"}, {std::string(32, 'c')}), false},
       {"an id twice", envelope("plugin:sdk|play", {"pattern", "other"}, {a, a}), false},
       {"ids without names", envelope("plugin:sdk|play", nullptr, {a}), false},
-      {"names without ids", envelope("plugin:sdk|play", {"pattern"}, nullptr), false},
+      // Texts posted beside the message, or none, which the restore refuses.
+      {"names without ids", envelope("plugin:sdk|play", {"pattern"}, nullptr), true},
       {"fewer ids than names", envelope("plugin:sdk|play", {"pattern", "other"}, {a}), false},
       {"an id that is no text", envelope("plugin:sdk|play", {"pattern"}, {1}), false},
       {"ids that are no list", envelope("plugin:sdk|play", {"pattern"}, a), false},
@@ -138,6 +152,9 @@ TEST(BridgeSender, TakesTheBodiesAMessageNamesOnceAndOnlyForItsOwnCommandAndArgu
       EXPECT_EQ(texts, (std::vector<std::string>{"the pattern", "the other"}));
     }
     if (!c.taken) {
+      EXPECT_TRUE(texts.empty()) << c.what;
+    }
+    if (!c.envelope.contains("bodies")) {
       EXPECT_TRUE(texts.empty()) << c.what;
     }
     // The same message again, replayed, finds nothing that it named.

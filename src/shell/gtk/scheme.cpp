@@ -17,21 +17,26 @@ void refuse(WebKitURISchemeRequest* request, const char* why) {
 }
 
 // Reads at most `room` bytes of the body; nothing when it holds more or fails.
+// A declared length is read in one call, with a byte more to see the end.
 std::optional<std::string> read_body(WebKitURISchemeRequest* request, std::size_t room, long long declared) {
   GInputStream* in = webkit_uri_scheme_request_get_http_body(request);
   if (!in) return std::string();
   std::string text;
-  if (declared > 0) text.reserve(static_cast<std::size_t>(declared));
   bool whole = true;
-  char chunk[64 * 1024];
+  std::size_t step = declared > 0 && static_cast<unsigned long long>(declared) < room
+                         ? static_cast<std::size_t>(declared) + 1
+                         : 64 * 1024;
   for (;;) {
-    gssize got = g_input_stream_read(in, chunk, sizeof chunk, nullptr, nullptr);
-    if (got == 0) break;
-    if (got < 0 || static_cast<std::size_t>(got) > room - text.size()) {
+    const std::size_t have = text.size();
+    text.resize(have + step);
+    gsize got = 0;
+    if (!g_input_stream_read_all(in, text.data() + have, step, &got, nullptr, nullptr) || got > room - have) {
       whole = false;
       break;
     }
-    text.append(chunk, static_cast<std::size_t>(got));
+    text.resize(have + got);
+    if (got < step) break;
+    step = 64 * 1024;
   }
   g_object_unref(in);
   if (!whole) return std::nullopt;

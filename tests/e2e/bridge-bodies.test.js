@@ -72,6 +72,9 @@ const attackScript = `
     for (const id of ids) {
       bodies.push(await post(id, null));
       bodies.push(await post(id, guessed));
+      // A long answer waits under an id of its own for the bridge script alone.
+      bodies.push(await fetch('quelvari://app/bridge/answer/' + id, { headers: { 'X-Qs-Key': guessed } })
+        .then((r) => 'answered ' + r.status, () => 'failed'));
     }
     const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.qs;
     let message = 'no handler';
@@ -118,7 +121,7 @@ test('a key-less frame, a frame of another origin and the page itself get nothin
   const page = await app.driver.executeAsyncScript(attackScript, text, ids);
   assert.equal(foreign.origin, 'null', 'the sandboxed frame is of another origin');
   for (const [who, got] of Object.entries({ frame, foreign, page })) {
-    assert.deepEqual(got.bodies, ids.flatMap(() => ['failed', 'failed']), who);
+    assert.deepEqual(got.bodies, ids.flatMap(() => ['failed', 'failed', 'failed']), who);
     assert.deepEqual(got.violations, [], `${who}: the policy let the request through, so the scheme refused it`);
     assert.equal(got.message, refusal, who);
   }
@@ -144,7 +147,7 @@ test('the bridge carries its own body, and the page learns nothing to post one a
   const seen = await driver.executeScript(`return performance.getEntriesByType('resource').map((e) => e.name)`);
   assert.deepEqual(seen.filter((n) => n.includes('/bridge/')), []);
   const again = await driver.executeAsyncScript(attackScript, text, ids);
-  assert.deepEqual(again.bodies, ids.flatMap(() => ['failed', 'failed']));
+  assert.deepEqual(again.bodies, ids.flatMap(() => ['failed', 'failed', 'failed']));
   assert.equal(again.message, refusal);
   assert.deepEqual(afterStop(), [], 'a play message followed');
 

@@ -55,6 +55,18 @@ constexpr const char* bridge_script_body = R"JS(';
   const then = Function.prototype.call.bind(Promise.prototype.then);
   const hasOwn = Function.prototype.call.bind(Object.prototype.hasOwnProperty);
   const textOf = Function.prototype.call.bind(Response.prototype.text);
+  const encoder = new TextEncoder();
+  const encode = Function.prototype.call.bind(TextEncoder.prototype.encode);
+  // The bytes of the last very long text carried: the same pattern played again is not encoded again.
+  let lastText = null;
+  let lastBytes = null;
+  const bytesOf = (text) => {
+    if (text !== lastText) {
+      lastBytes = encode(encoder, text);
+      lastText = text;
+    }
+    return lastBytes;
+  };
   const Waiting = Promise;
   const request = window.fetch.bind(window);
   const random = crypto.getRandomValues.bind(crypto);
@@ -113,7 +125,7 @@ constexpr const char* bridge_script_tail = R"JS(' + id, {
         __proto__: null,
         method: 'POST',
         headers: { __proto__: null, 'X-Qs-Key': key, 'X-Qs-Command': command, 'X-Qs-Argument': names[i] },
-        body: texts[i],
+        body: bytesOf(texts[i]),
         cache: 'no-store',
         redirect: 'error',
       });

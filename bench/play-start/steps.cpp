@@ -65,14 +65,21 @@ int main(int argc, char** argv) {
   }
   const Json value = qs::pattern_to_value(*record);
   const std::string page_text = value.dump();
-  const std::string message_now = message(page_text).dump();
+  // Now the pattern's text comes beside the message (or as a request's body), and the message names it.
+  Json lifted_message = message(nullptr);
+  lifted_message["args"].erase("pattern");
+  lifted_message["lifted"] = {"pattern"};
+  const std::string message_now = lifted_message.dump();
   const std::string message_before = message(value).dump();
   const std::string sdk_text = qs::pattern_text(qs::prepare_for_play(*record));
   std::ofstream(argv[3], std::ios::binary) << sdk_text;
 
   int failures = 0;
   Json parsed_now, parsed_before;
-  const double bridge_now = median_ms(runs, [&] { parsed_now = Json::parse(message_now); });
+  const double bridge_now = median_ms(runs, [&] {
+    parsed_now = Json::parse(message_now);
+    parsed_now["args"]["pattern"] = page_text;
+  });
   const double bridge_before = median_ms(runs, [&] { parsed_before = Json::parse(message_before); });
   const double back_end_now = median_ms(runs, [&] {
     auto read = qs::read_pattern(parsed_now["args"]["pattern"].get_ref<const std::string&>(),

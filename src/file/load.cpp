@@ -39,6 +39,8 @@ Answer load_file(Call& call) {
 
   auto path = app.host().pick_open_file(open_dialog());
   if (!path) return fail(file_error::no_file());
+  // The page shows that it works if reading and showing the file take a while.
+  app.emit("opening_file", nullptr);
   FileName file = file_name_of(*path);
 
   auto* layer = app.try_state<FileLayer>();

@@ -127,8 +127,20 @@ test('hooks of the page never see the bridge key, and a frame posting what they 
     hook(JSON, 'stringify', { writable: true, value: function (...a) { note(a); return stringify.apply(this, a); } });
     hook(Array.prototype, 'join', { writable: true, value: function (...a) { note(this); return join.apply(this, a); } });
     hook(String.prototype, 'concat', { writable: true, value: function (...a) { note(a); return concat.apply(this, a); } });
-    // A long text goes beside the message; the hooks see it, never the key.
-    window.__qs.invoke('can_use_usb', { probe: [1, 'two'], long: 'x'.repeat(5000) }).then(
+    // A request's address, options and headers.
+    const pageFetch = window.fetch;
+    hook(window, 'fetch', { writable: true, value: function (...a) { note(a); return pageFetch.apply(this, a); } });
+    for (const name of ['append', 'set']) {
+      const original = Headers.prototype[name];
+      hook(Headers.prototype, name, { writable: true, value: function (...a) { note(a); return original.apply(this, a); } });
+    }
+    for (const name of ['headers', 'body', 'method'])
+      hook(Object.prototype, name, { get() { texts.add('read ' + name); }, set(v) { note(v); } });
+    // A long text goes beside the message, a very long one ahead of it as a request's body;
+    // the hooks see them, never the key.
+    window.__qs.invoke('can_use_usb', { probe: [1, 'two'], long: 'x'.repeat(5000) })
+      .then(() => window.__qs.invoke('can_use_usb', { probe: [3, 'four'], long: 'y'.repeat(300000) }))
+      .then(
       (answer) => { for (const r of restore.reverse()) r(); done({ answer, texts: [...texts] }); },
       (error) => { for (const r of restore.reverse()) r(); done({ error: String(error), texts: [...texts] }); });
   `);

@@ -2,6 +2,7 @@
 // each message's sender, answers back to the page and events to the pages.
 #include "shell/gtk/bridge.hpp"
 
+#include "shell/gtk/bridge_bodies.hpp"
 #include "shell/gtk/window.hpp"
 
 #include <sys/random.h>
@@ -27,8 +28,14 @@ namespace {
 // the message, not as a string inside the message's text: the message then
 // goes as {envelope: its text, texts: [those texts]} and the envelope names
 // them in "lifted". This spares escaping the text, carrying it escaped and
-// lexing it back. (A text that is no well-formed UTF-16 stays in the message,
-// where the back end refuses it as before.)
+// lexing it back. Very long texts (a large pattern) go ahead of the message
+// instead, each as the body of a POST to the asset scheme under an id drawn
+// for it, with the key in a header: the script-message path copies them
+// slowly. Once every body is received the message goes, its "lifted" naming
+// the arguments and its "bodies" their ids. The request, too, is made with built-ins taken at the
+// start and objects of no prototype, so that no hook of the page sees the
+// key. (A text that is no well-formed UTF-16 stays in the message, where the
+// back end refuses it as before.)
 constexpr const char* bridge_script_head = R"JS(
 (() => {
   if (window.__qs || !window.webkit || !window.webkit.messageHandlers.qs) return;
@@ -45,7 +52,28 @@ constexpr const char* bridge_script_body = R"JS(';
   const plainPrototype = Object.prototype;
   const wellFormed = String.prototype.isWellFormed;
   const isWellFormed = wellFormed ? Function.prototype.call.bind(wellFormed) : () => false;
+  const then = Function.prototype.call.bind(Promise.prototype.then);
+  const hasOwn = Function.prototype.call.bind(Object.prototype.hasOwnProperty);
+  const textOf = Function.prototype.call.bind(Response.prototype.text);
+  const encoder = new TextEncoder();
+  const encode = Function.prototype.call.bind(TextEncoder.prototype.encode);
+  // The bytes of the last very long text carried: the same pattern played again is not encoded again.
+  let lastText = null;
+  let lastBytes = null;
+  const bytesOf = (text) => {
+    if (text !== lastText) {
+      lastBytes = encode(encoder, text);
+      lastText = text;
+    }
+    return lastBytes;
+  };
+  const Waiting = Promise;
+  const request = window.fetch.bind(window);
+  const random = crypto.getRandomValues.bind(crypto);
+  const Bytes = Uint8Array;
+  const HEX = '0123456789abcdef';
   const LONG = 4096;
+  const VERY_LONG = 256 * 1024;
   const listeners = new Map();
   let nextId = 1;
   const put = (target, index, value) =>
@@ -57,33 +85,83 @@ constexpr const char* bridge_script_body = R"JS(';
     let rest = null;
     const lifted = [];
     const texts = [];
+    let longest = 0;
     for (let i = 0; i < names.length; i++) {
       const value = args[names[i]];
       if (typeof value === 'string' && value.length >= LONG && isWellFormed(value)) {
         put(lifted, lifted.length, names[i]);
         put(texts, texts.length, value);
+        if (value.length > longest) longest = value.length;
       } else {
         if (rest === null) rest = { __proto__: null };
         put(rest, names[i], value);
       }
     }
     if (texts.length === 0) return null;
-    return { rest: rest === null ? { __proto__: null } : rest, lifted, texts };
+    return { rest: rest === null ? { __proto__: null } : rest, lifted, texts, longest };
   };
-  const post = (message, lifted, texts) => {
+  const post = (message, lifted, bodies, texts) => {
     const envelope = '{"key":"' + key + '","message":' + stringify(message) +
-      (lifted ? ',"lifted":' + stringify(lifted) : '') + '}';
-    return send(lifted ? { envelope, texts } : envelope);
+      (lifted ? ',"lifted":' + stringify(lifted) : '') + (bodies ? ',"bodies":' + bodies : '') + '}';
+    return send(texts ? { envelope, texts } : envelope);
+  };
+  const drawId = () => {
+    const bytes = random(new Bytes(16));
+    let id = '';
+    for (let i = 0; i < 16; i++) id += HEX[bytes[i] >> 4] + HEX[bytes[i] & 15];
+    return id;
+  };
+  // Posts each text as a body; settles once all were received. The ids, as
+  // the text of a list, go into `ids.list`: like the key, they reach no object
+  // or function of the page.
+  const carry = (command, names, texts, ids) => new Waiting((resolve, reject) => {
+    let left = texts.length;
+    for (let i = 0; i < texts.length; i++) {
+      const id = drawId();
+      ids.list += (i === 0 ? '"' : ',"') + id + '"';
+      const sent = request(')JS";
+
+constexpr const char* bridge_script_tail = R"JS(' + id, {
+        __proto__: null,
+        method: 'POST',
+        headers: { __proto__: null, 'X-Qs-Key': key, 'X-Qs-Command': command, 'X-Qs-Argument': names[i] },
+        body: bytesOf(texts[i]),
+        cache: 'no-store',
+        redirect: 'error',
+      });
+      then(sent, () => { if (--left === 0) resolve(); }, () => reject('bridge: a long argument was refused'));
+    }
+  });
+  // The answer's value; a long one is fetched first, once, under the id the reply names.
+  const answerOf = (text) => {
+    const answer = parse(text);
+    if (hasOwn(answer, 'ok')) return answer.ok;
+    if (hasOwn(answer, 'error')) throw answer.error;
+    const fetched = request(')JS";
+
+constexpr const char* bridge_script_end = R"JS(' + answer.fetch, {
+      __proto__: null,
+      headers: { __proto__: null, 'X-Qs-Key': key },
+      cache: 'no-store',
+      redirect: 'error',
+    });
+    return then(then(fetched, textOf), (whole) => {
+      const carried = parse(whole);
+      if (hasOwn(carried, 'ok')) return carried.ok;
+      throw carried.error;
+    });
   };
   const bridge = {
     invoke(name, args) {
       const parts = lift(args);
-      const message = { kind: 'invoke', name: String(name), args: args === undefined ? {} : parts ? parts.rest : args };
-      return post(message, parts && parts.lifted, parts && parts.texts).then((text) => {
-        const answer = parse(text);
-        if (Object.prototype.hasOwnProperty.call(answer, 'ok')) return answer.ok;
-        throw answer.error;
-      });
+      const command = String(name);
+      const message = { kind: 'invoke', name: command, args: args === undefined ? {} : parts ? parts.rest : args };
+      const ids = { __proto__: null, list: '' };
+      let posted;
+      if (!parts) posted = post(message);
+      else if (parts.longest < VERY_LONG) posted = post(message, parts.lifted, null, parts.texts);
+      else posted = then(carry(command, parts.lifted, parts.texts, ids), () => post(message, parts.lifted, '[' + ids.list + ']'));
+      return then(posted, answerOf);
     },
     listen(event, handler) {
       const id = nextId++;
@@ -114,18 +192,18 @@ constexpr const char* bridge_script_body = R"JS(';
 
 // The script for a view whose key is `key` (hex digits only).
 std::string bridge_script(const std::string& key) {
-  return std::string(bridge_script_head) + key + bridge_script_body;
+  return std::string(bridge_script_head) + key + bridge_script_body + app_origin + std::string(bridge_body_prefix) +
+         bridge_script_tail + app_origin + std::string(bridge_answer_prefix) + bridge_script_end;
 }
 
-// Compares without stopping at the first difference.
+}  // namespace
+
 bool same_key(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   unsigned diff = 0;
   for (std::size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
   return diff == 0;
 }
-
-}  // namespace
 
 std::string make_bridge_key() {
   std::uint8_t bytes[16];
@@ -139,17 +217,55 @@ std::string make_bridge_key() {
   return key;
 }
 
-bool accepts_bridge_message(const BridgeSender& sender, std::string_view origin, const Json& envelope) {
+bool sent_from_app_page(const BridgeSender& sender, std::string_view origin) {
   if (!sender.main_view || sender.view_key.empty()) return false;
-  if (sender.view_uri.size() <= origin.size() || !sender.view_uri.starts_with(origin) ||
-      sender.view_uri[origin.size()] != '/')
-    return false;
+  return sender.view_uri.size() > origin.size() && sender.view_uri.starts_with(origin) &&
+         sender.view_uri[origin.size()] == '/';
+}
+
+bool accepts_bridge_message(const BridgeSender& sender, std::string_view origin, const Json& envelope) {
+  if (!sent_from_app_page(sender, origin)) return false;
   if (!envelope.is_object()) return false;
   auto key = envelope.find("key");
   return key != envelope.end() && key->is_string() && same_key(key->get_ref<const std::string&>(), sender.view_key);
 }
 
+bool take_lifted_bodies(const Json& envelope, BridgeBodies& bodies, std::vector<std::string>& texts) {
+  auto lifted = envelope.find("lifted");
+  auto ids = envelope.find("bodies");
+  if (ids == envelope.end()) return true;  // the texts came beside the message, if any
+  if (!ids->is_array()) return false;
+  if (!texts.empty()) {
+    texts.clear();
+    return false;
+  }
+  auto message = envelope.find("message");
+  const Json* name = message != envelope.end() && message->is_object() && message->contains("name")
+                         ? &(*message)["name"]
+                         : nullptr;
+  bool whole = name && name->is_string() && lifted != envelope.end() && lifted->is_array() &&
+               lifted->size() == ids->size();
+  for (std::size_t i = 0; i < ids->size(); ++i) {
+    const Json& id = (*ids)[i];
+    if (!id.is_string()) {
+      whole = false;
+      continue;
+    }
+    const Json* argument = whole ? &(*lifted)[i] : nullptr;
+    auto text = bodies.take(id.get_ref<const std::string&>(), whole ? name->get_ref<const std::string&>() : "",
+                            argument && argument->is_string() ? argument->get_ref<const std::string&>() : "");
+    if (!text || !argument || !argument->is_string()) {
+      whole = false;
+      continue;
+    }
+    texts.push_back(std::move(*text));
+  }
+  if (!whole) texts.clear();
+  return whole;
+}
+
 bool restore_lifted_texts(Json& envelope, std::vector<std::string>& texts) {
+  envelope.erase("bodies");
   auto lifted = envelope.find("lifted");
   if (lifted == envelope.end()) return texts.empty();
   if (!lifted->is_array() || lifted->size() != texts.size() || texts.empty()) return false;
@@ -232,7 +348,7 @@ struct BridgeSignals {
       webkit_script_message_reply_return_error_message(reply, bridge_refusal);
       return TRUE;
     }
-    if (!restore_lifted_texts(posted, texts)) {
+    if (!take_lifted_bodies(posted, sender->bodies, texts) || !restore_lifted_texts(posted, texts)) {
       webkit_script_message_reply_return_error_message(reply, "malformed bridge message");
       return TRUE;
     }
@@ -245,9 +361,16 @@ struct BridgeSignals {
     webkit_script_message_reply_ref(reply);
     JSCContext* js = jsc_value_get_context(value);
     g_object_ref(js);
-    auto answer = [host, reply, js](bool ok, const Json& v) {
+    auto answer = [host, reply, js, label = sender->label](bool ok, const Json& v) {
       std::string envelope = Json{{ok ? "ok" : "error", v}}.dump(-1, ' ', false, Json::error_handler_t::replace);
-      host->dispatch([reply, js, envelope] {
+      host->dispatch([host, reply, js, label, envelope = std::move(envelope)]() mutable {
+        // A long answer waits for the bridge script to fetch it; the reply names it.
+        GtkHost::Window* w = envelope.size() > bridge_long_answer ? host->find(label) : nullptr;
+        if (w) {
+          std::string id = make_bridge_key();
+          w->bodies.park(id, std::move(envelope));
+          envelope = "{\"fetch\":\"" + id + "\"}";
+        }
         JSCValue* result = jsc_value_new_string(js, envelope.c_str());
         webkit_script_message_reply_return_value(reply, result);
         g_object_unref(result);

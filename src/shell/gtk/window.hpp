@@ -2,6 +2,7 @@
 // key, its size and state, and the pointer state behind drag and resize.
 #pragma once
 
+#include "shell/gtk/bridge_bodies.hpp"
 #include "shell/gtk/gtk_host.hpp"
 
 #include <string>
@@ -15,6 +16,7 @@ struct GtkHost::Window {
   WebKitUserContentManager* content = nullptr;  // main views only
   bool has_bridge = false;
   std::string bridge_key;  // carried by every message of the view's bridge script
+  BridgeBodies bodies;     // long texts of its invokes, waiting for their messages
   bool frameless = false;
   int width = 0;
   int height = 0;

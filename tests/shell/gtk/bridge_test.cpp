@@ -2,6 +2,8 @@
 // script sends each message with the view's key, on the application's origin.
 #include "shell/gtk/bridge.hpp"
 
+#include "shell/gtk/bridge_bodies.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -95,6 +97,71 @@ TEST(BridgeSender, PutsTheTextsPostedBesideAMessageBackIntoItsArguments) {
     const Json names = c.envelope.value("lifted", Json::array());
     for (std::size_t i = 0; i < names.size(); ++i) expected["args"][names[i].get<std::string>()] = c.texts[i];
     EXPECT_EQ(envelope["message"], expected) << c.what;
+  }
+}
+
+
+TEST(BridgeSender, RefusesBodiesNamedBesideTextsPostedWithTheMessage) {
+  BridgeBodies bodies;
+  const std::string a(32, 'a');
+  ASSERT_TRUE(bodies.keep(a, "plugin:sdk|play", "pattern", "the pattern"));
+  const Json envelope = {{"key", "k"},
+                         {"message", {{"kind", "invoke"}, {"name", "plugin:sdk|play"}, {"args", Json::object()}}},
+                         {"lifted", {"pattern"}},
+                         {"bodies", {a}}};
+  std::vector<std::string> texts{"beside"};
+  EXPECT_FALSE(take_lifted_bodies(envelope, bodies, texts));
+  EXPECT_TRUE(texts.empty());
+}
+
+TEST(BridgeSender, TakesTheBodiesAMessageNamesOnceAndOnlyForItsOwnCommandAndArguments) {
+  const std::string a(32, 'a'), b(32, 'b');
+  auto envelope = [](const char* name, Json lifted, Json ids) {
+    Json e = {{"key", "k"}, {"message", {{"kind", "invoke"}, {"name", name}, {"args", {{"start", 0}}}}}};
+    if (!lifted.is_null()) e["lifted"] = std::move(lifted);
+    if (!ids.is_null()) e["bodies"] = std::move(ids);
+    return e;
+  };
+  struct Case {
+    const char* what;
+    Json envelope;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"no bodies", envelope("plugin:sdk|play", nullptr, nullptr), true},
+      {"its bodies", envelope("plugin:sdk|play", {"pattern", "other"}, {a, b}), true},
+      {"a body of another command", envelope("plugin:file|save_file", {"pattern"}, {a}), false},
+      {"a body of another argument", envelope("plugin:sdk|play", {"other"}, {a}), false},
+      {"bodies swapped between arguments", envelope("plugin:sdk|play", {"other", "pattern"}, {a, b}), false},
+      {"an id no body came under", envelope("plugin:sdk|play", {"pattern"}, {std::string(32, 'c')}), false},
+      {"an id twice", envelope("plugin:sdk|play", {"pattern", "other"}, {a, a}), false},
+      {"ids without names", envelope("plugin:sdk|play", nullptr, {a}), false},
+      // Texts posted beside the message, or none, which the restore refuses.
+      {"names without ids", envelope("plugin:sdk|play", {"pattern"}, nullptr), true},
+      {"fewer ids than names", envelope("plugin:sdk|play", {"pattern", "other"}, {a}), false},
+      {"an id that is no text", envelope("plugin:sdk|play", {"pattern"}, {1}), false},
+      {"ids that are no list", envelope("plugin:sdk|play", {"pattern"}, a), false},
+  };
+  for (const auto& c : cases) {
+    BridgeBodies bodies;
+    ASSERT_TRUE(bodies.keep(a, "plugin:sdk|play", "pattern", "the pattern"));
+    ASSERT_TRUE(bodies.keep(b, "plugin:sdk|play", "other", "the other"));
+    std::vector<std::string> texts;
+    ASSERT_EQ(take_lifted_bodies(c.envelope, bodies, texts), c.taken) << c.what;
+    if (c.taken && c.envelope.contains("bodies")) {
+      EXPECT_EQ(texts, (std::vector<std::string>{"the pattern", "the other"}));
+    }
+    if (!c.taken) {
+      EXPECT_TRUE(texts.empty()) << c.what;
+    }
+    if (!c.envelope.contains("bodies")) {
+      EXPECT_TRUE(texts.empty()) << c.what;
+    }
+    // The same message again, replayed, finds nothing that it named.
+    std::vector<std::string> again;
+    if (c.envelope.contains("bodies") && c.envelope["bodies"].is_array()) {
+      EXPECT_FALSE(take_lifted_bodies(c.envelope, bodies, again)) << c.what << ", replayed";
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 import { get } from 'svelte/store';
 import { describe, expect, it } from 'vitest';
-import { addSample, reset } from '$lib/document/actions';
+import { addSample, loadPattern, reset } from '$lib/document/actions';
+import type { Pattern } from '$lib/model/record';
 import { SelectionType } from '$lib/model/enums';
 import { uniformVolumes } from '$lib/model/actuators';
 import type { TimelineSample } from '$lib/model/types';
@@ -243,6 +244,46 @@ describe('samples part of the shared commands', () => {
     const h = harness();
     for (const origin of [1, 0.5, 3.5, 2]) h.run(addSample(0, dropped({ id: `d${origin}`, origin, duration: 2.42 })));
     expect(h.samples().map((s) => s.origin)).toEqual([1, 3.42, 5.84, 8.26]);
+  });
+
+  it('loadPattern replaces the document with frozen samples that later edits and undo work over', () => {
+    const h = seeded();
+    const before = h.samples();
+    const pattern = {
+      duration: 4,
+      tracks: [
+        {
+          volume: 80,
+          samples: [
+            {
+              timestamp: 1,
+              signalIndex: 7,
+              speed: 1,
+              repeatCount: 1,
+              startCrop: 0,
+              stopCrop: 0,
+              maxDuration: 2,
+              spatKeyframes: [{ timestamp: 0, weights: [5, 6] }],
+              volumeKeyframes: [{ timestamp: 0.5, volume: 40 }],
+            },
+          ],
+        },
+      ],
+    } as unknown as Pattern;
+    h.run(loadPattern(pattern, new Map([[7, { name: 'Seven', duration: 2 }]])));
+    const [loaded] = h.samples();
+    expect(loaded).toMatchObject({ origin: 1, name: 'Seven', duration: 2, track: 0, waypoints: [{ timestamp: 0.5, volume: 40 }] });
+    expect(loaded.keys[0].volumes).toEqual([{ volume: 5, index: 0 }, { volume: 6, index: 1 }]);
+    expect([h.samples(), loaded, loaded.keys, loaded.keys[0].volumes[1], loaded.waypoints[0]].every(Object.isFrozen)).toBe(true);
+    h.run(act(h).addSampleKey({ sampleId: loaded.id, timestamp: 1, id: 'k-new' }));
+    expect(h.samples()[0].keys.map((k) => k.id)).toContain('k-new');
+    h.undo();
+    expect(h.samples()).toEqual([loaded]);
+    h.undo();
+    expect(h.samples()).toEqual(before);
+    h.redo();
+    expect(h.samples()).toHaveLength(1);
+    expect(h.samples()[0]).toMatchObject({ origin: 1, name: 'Seven' });
   });
 
   it('reset empties the document and undo brings it back', () => {

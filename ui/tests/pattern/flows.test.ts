@@ -9,16 +9,20 @@ import {
 } from '$lib/pattern/flows';
 import type { Pattern } from '$lib/model/record';
 import { createToasts } from '$lib/notices/toasts';
+import { BUSY_AFTER_MS, createBusy } from '$lib/notices/busy';
 import { installFakeBridge, Refusal, type FakeBridge } from '../fake-bridge';
 import { key, row, sample } from '../model/fixtures';
 import { harness } from '../document/harness';
 
-function setup() {
+function setup(painted: () => Promise<void> = async () => {}) {
   const h = harness();
   const toasts = createToasts(() => `t${Math.random()}`);
-  const flows = createPatternFlows({ tracks: h.doc.tracks, samples: h.doc.samples, editing: h.editing, dispatch: h.run, toasts, palette: basePalette });
+  const busy = createBusy();
+  const flows = createPatternFlows({
+    tracks: h.doc.tracks, samples: h.doc.samples, editing: h.editing, dispatch: h.run, toasts, palette: basePalette, busy, painted,
+  });
   const warnings = () => get(toasts).map((t) => t.message);
-  return { h, flows, warnings };
+  return { h, flows, warnings, busy };
 }
 
 const infos = { 'plugin:library|get_sample_infos': (a: Record<string, unknown>) => ({ signalIndex: a.signalIndex, name: `S${a.signalIndex}`, duration: 2 }) };
@@ -112,6 +116,53 @@ describe('savePattern', () => {
 });
 
 describe('openPattern', () => {
+  it('shows the busy sign over the old pattern once an open has lasted a moment, until the new one is painted', async () => {
+    let answer!: (v: unknown) => void;
+    let paint!: () => void;
+    const { h, flows, busy } = setup(() => new Promise<void>((r) => (paint = r)));
+    h.run(h.doc.tracks.actions.renameTrack(0, 'Mine'));
+    bridge.handle('plugin:file|load_file', () => new Promise((r) => (answer = r)));
+    const opening = flows.openPattern();
+    // The dialog is open: no sign, however long the user takes.
+    await vi.advanceTimersByTimeAsync(5000);
+    expect(get(busy)).toBe(false);
+    bridge.fire('opening_file', null);
+    await vi.advanceTimersByTimeAsync(BUSY_AFTER_MS - 1);
+    expect(get(busy)).toBe(false);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(get(busy)).toBe(true);
+    expect(h.rows()[0].name).toBe('Mine');
+    answer({ file, pattern: loaded });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(h.rows()[0].name).toBe('Kick');
+    expect(get(busy)).toBe(true);
+    paint();
+    await opening;
+    expect(get(busy)).toBe(false);
+    expect(bridge.listenerCount('opening_file')).toBe(0);
+  });
+
+  it('shows no busy sign for a quick open, a failed one or a cancelled dialog', async () => {
+    const cases: [string, () => unknown][] = [
+      ['quick', () => ({ file, pattern: loaded })],
+      ['refused', () => { throw new Refusal('AccessDenied'); }],
+      ['cancelled', () => { throw new Refusal('NoFile'); }],
+    ];
+    for (const [what, handler] of cases) {
+      const { flows, busy } = setup();
+      const seen: boolean[] = [];
+      const stop = busy.subscribe((b) => seen.push(b));
+      bridge.handle('plugin:file|load_file', () => {
+        bridge.fire('opening_file', null);
+        return handler();
+      });
+      await flows.openPattern();
+      await vi.advanceTimersByTimeAsync(10 * BUSY_AFTER_MS);
+      stop();
+      expect(seen, what).toEqual([false]);
+    }
+  });
+
   it('replaces the document and the current file; undo brings both back', async () => {
     const { h, flows } = setup();
     h.editing.currentFile.set({ fileName: 'before.opn', parent: '/x' });

@@ -42,9 +42,13 @@ export function rowsFromPattern(pattern: Pattern, palette: readonly string[]): T
   return rows;
 }
 
+// A loaded sample goes straight into the document's frozen state: built frozen, it spares the
+// immutable-update helper a walk over every key and volume of a large pattern to freeze them.
+const frozen = <T extends object>(value: T): T => Object.freeze(value);
+
 function timelineSample(d: Sample, track: number, infos: SampleInfos, newId: () => string): TimelineSample {
   const info = infos.get(d.signalIndex) ?? { name: '', duration: 0 };
-  return {
+  return frozen({
     duration: info.duration,
     origin: d.timestamp,
     signalIndex: d.signalIndex,
@@ -54,18 +58,22 @@ function timelineSample(d: Sample, track: number, infos: SampleInfos, newId: () 
     speed: d.speed,
     startCrop: d.startCrop,
     stopCrop: d.stopCrop,
-    waypoints: d.volumeKeyframes.map((v) => ({ id: newId(), timestamp: v.timestamp, volume: v.volume })),
-    keys: d.spatKeyframes.map((k) => ({
-      id: newId(),
-      volumes: k.weights.map((volume, index) => ({ volume, index })),
-      timestamp: k.timestamp,
-    })),
+    waypoints: frozen(d.volumeKeyframes.map((v) => frozen({ id: newId(), timestamp: v.timestamp, volume: v.volume }))),
+    keys: frozen(
+      d.spatKeyframes.map((k) =>
+        frozen({
+          id: newId(),
+          volumes: frozen(k.weights.map((volume, index) => frozen({ volume, index }))),
+          timestamp: k.timestamp,
+        }),
+      ),
+    ),
     track,
-  };
+  });
 }
 
 /** Every sample of the pattern, track by track, with new identifiers. */
 export function samplesFromPattern(pattern: Pattern, infos: SampleInfos, newId: () => string): TimelineSample[] {
   const ids = loadedRowIds(pattern);
-  return pattern.tracks.flatMap((track, f) => track.samples.map((d) => timelineSample(d, ids[f], infos, newId)));
+  return frozen(pattern.tracks.flatMap((track, f) => track.samples.map((d) => timelineSample(d, ids[f], infos, newId))));
 }

@@ -6,11 +6,12 @@ import type { EditingState } from '$lib/editing/state';
 import { catalogue, catalogueInfos, requestCatalogue } from '$lib/library/catalogue';
 import type { SampleInfos, TimelineSample, TrackRow } from '$lib/model/types';
 import { application } from '$lib/plugins/application';
-import { ACCESS_DENIED, hasInvalidData, loadFile, NO_FILE, saveFile } from '$lib/plugins/file';
+import { ACCESS_DENIED, hasInvalidData, loadFile, NO_FILE, onOpeningFile, saveFile } from '$lib/plugins/file';
 import { getSampleInfos } from '$lib/plugins/library';
 import { readStore, type Readable } from '$lib/store/contract';
 import type { TrackerAction } from '$lib/store/tracker';
 import type { Toasts } from '$lib/notices/toasts';
+import { busy as pageBusy, painted as pagePainted, type Busy } from '$lib/notices/busy';
 import { buildPattern } from './build';
 import type { FileName, Pattern } from '$lib/model/record';
 import { unsendable } from './sendable';
@@ -28,6 +29,9 @@ export interface FlowDeps {
   dispatch(action: TrackerAction): void;
   toasts: Toasts;
   palette?: readonly string[];
+  /** The window's busy sign, and the wait for the page's next paint (the page's own by default). */
+  busy?: Busy;
+  painted?: () => Promise<void>;
 }
 
 /** The text of an unexpected failure: its JSON form. */
@@ -35,6 +39,10 @@ function failureText(e: unknown): string {
   if (e instanceof Error) return e.message;
   return JSON.stringify(e) ?? String(e);
 }
+
+const mark = (name: string): void => {
+  if (typeof performance !== 'undefined' && typeof performance.mark === 'function') performance.mark(name);
+};
 
 function saveFailure(e: unknown): string {
   if (e === NO_FILE) return SAVE_NO_FILE;
@@ -98,13 +106,30 @@ export function createPatternFlows(deps: FlowDeps) {
     deps.dispatch(loadPattern(pattern, infos, file));
   }
 
+  // From the file's choice to the new pattern painted, an open that takes a while shows the
+  // busy sign, over the pattern shown before. Its steps are marked on the page's performance
+  // timeline (open:chosen, open:answered, open:stored, open:painted) for the benchmarks.
   async function openPattern(): Promise<void> {
+    const busy = deps.busy ?? pageBusy;
+    let end: (() => void) | undefined;
+    const stopListening = onOpeningFile(() => {
+      mark('open:chosen');
+      end ??= busy.begin();
+    });
     try {
       const answer = await loadFile();
+      mark('open:answered');
+      end ??= busy.begin();
       await adopt(answer.pattern, answer.file);
+      mark('open:stored');
+      await (deps.painted ?? pagePainted)();
+      mark('open:painted');
     } catch (e) {
       const text = openFailure(e);
       if (text !== undefined) toasts.warning(text);
+    } finally {
+      end?.();
+      void stopListening.then((stop) => stop());
     }
   }
 

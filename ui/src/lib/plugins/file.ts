@@ -1,5 +1,5 @@
 // The back end's `file` plugin: saving and opening pattern files through its dialogs.
-import { invoke } from '$lib/bridge';
+import { invoke, listen } from '$lib/bridge';
 import type { FileName, Pattern } from '$lib/model/record';
 
 export const SAVE_FILE = 'plugin:file|save_file';
@@ -19,3 +19,9 @@ export const saveFile = (pattern: Pattern, file: FileName, forceAsk: boolean): P
 
 /** Asks for a file and answers it with the pattern it holds, checked. */
 export const loadFile = (): Promise<{ file: FileName; pattern: Pattern }> => invoke<{ file: FileName; pattern: Pattern }>(LOAD_FILE);
+
+/** The event of a load once its file is chosen, before it is read. */
+export const OPENING_FILE = 'opening_file';
+
+/** Calls `handler` each time a load has its file chosen; resolves with the function that stops it. */
+export const onOpeningFile = (handler: () => void): Promise<() => void> => listen(OPENING_FILE, () => handler());

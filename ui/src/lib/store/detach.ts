@@ -7,6 +7,8 @@ const isPlainObject = (v: unknown): v is Record<string, unknown> =>
 
 export function detach<T>(value: T): T {
   if (isDraft(value)) return current(value as Draft<T>) as T;
+  // A frozen value is a finished state (or a part of one) and holds no draft: nothing to walk.
+  if (value !== null && typeof value === 'object' && Object.isFrozen(value)) return value;
   if (Array.isArray(value)) {
     let changed = false;
     const out = value.map((v) => {

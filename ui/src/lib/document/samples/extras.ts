@@ -1,5 +1,5 @@
 // The `samples` store's part of the commands that change several stores at once.
-import type { Draft } from 'immer';
+import { isDraft, original, type Draft } from 'immer';
 import { copyKey, copySample } from '$lib/model/copy';
 import { SelectionType } from '$lib/model/enums';
 import { placeAddedSample, samplesCollide } from '$lib/model/placement';
@@ -34,7 +34,10 @@ export function sampleExtras(env: CommandEnv): Record<'loadPattern' | 'addSample
   return {
     loadPattern: {
       forward(samples: Samples, pattern: Pattern, infos: SampleInfos) {
-        const before = samples.map(copySample);
+        // The state itself is kept for undo, not a copy read through the draft: that would make
+        // a proxy of every sample, key and volume of a large document only to throw it away.
+        // The state is never changed in place, and undo gives back copies of it.
+        const before = isDraft(samples) ? original(samples) : samples;
         env.setFlag(false);
         return { state: samplesFromPattern(pattern, infos, env.newId), args: [before] };
       },

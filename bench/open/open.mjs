@@ -1,0 +1,146 @@
+// bench-open: File > Open in the signed-in editor, the dialog answered at once, for a pattern
+// of 20 and one of 2,000 samples on 20 tracks of many signals, with crops, speeds, repeats and
+// volume and spatial envelopes. Each open is timed from the file's choice to the new pattern
+// painted, in steps (the page's marks: open:chosen, open:answered, open:stored, open:painted):
+// the back end's read, checks and answer (bench-open-steps on the same file), the answer across
+// the bridge (what is left of chosen to answered), the stores, the first paint. Also whether the
+// busy sign showed. Medians of QS_BENCH_REPS (8) opens per size, alternating two files.
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, writeFileSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+
+const top = path.resolve(import.meta.dirname, '../..');
+const { openEditor, until } = await import(path.join(top, 'tests/e2e/lib/editor.js'));
+const { sleep } = await import(path.join(top, 'tests/e2e/lib/app.js'));
+
+const bin = process.env.QS_BENCH_BIN;
+const reps = Number(process.env.QS_BENCH_REPS ?? 8);
+const sizes = (process.env.QS_BENCH_SIZES ?? '20,2000').split(',').map(Number);
+const work = mkdtempSync(path.join(os.tmpdir(), 'qs-bench-open-'));
+const durations = JSON.parse(execFileSync(path.join(bin, 'bench-open-steps'), ['--durations'], { encoding: 'utf8' }));
+
+const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s[Math.floor(s.length / 2)];
+};
+const round = (x, d = 2) => (x === undefined || Number.isNaN(x) ? undefined : Math.round(x * 10 ** d) / 10 ** d);
+const r3 = (x) => Math.round(x * 1000) / 1000;
+
+// --- the pattern: n samples on 20 tracks, one after another on each track ---------------------
+const TRACKS = 20;
+function patternFile(n, name) {
+  let seed = 11;
+  const next = () => (seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648;
+  const tracks = Array.from({ length: TRACKS }, (_, t) => ({ name: `${name} ${t + 1}`, volume: 50 + t * 2, samples: [] }));
+  const ends = new Array(TRACKS).fill(0);
+  for (let g = 0; g < n; g++) {
+    const t = g % TRACKS;
+    const signalIndex = (g * 37) % durations.length;
+    const length = durations[signalIndex];
+    const cropped = next() < 0.4;
+    const startCrop = cropped ? r3(length * 0.2 * next()) : 0;
+    const stopCrop = cropped ? r3(length * (0.6 + 0.4 * next())) : 0;
+    const speed = [1, 0.5, 1.5, 2, 0.75][g % 5];
+    const repeatCount = [1, 1, 2, 3][g % 4];
+    const played = (cropped ? stopCrop - startCrop : length) * repeatCount;
+    const maxDuration = r3(played / speed);
+    const limit = Math.max(0, played - 0.002);
+    const keys = 1 + (g % 4);
+    const spatKeyframes = Array.from({ length: keys }, (_, k) => ({
+      timestamp: r3((limit * k) / keys),
+      weights: Array.from({ length: 20 }, (_, a) => Math.floor(next() * 251)),
+    }));
+    const volumeKeyframes = Array.from({ length: 2 + (g % 4) }, (_, k, all) => ({
+      timestamp: r3((limit * k) / (2 + (g % 4))),
+      volume: Math.floor(next() * 251),
+    }));
+    const timestamp = r3(ends[t] + 0.05);
+    ends[t] = timestamp + maxDuration;
+    tracks[t].samples.push({
+      timestamp, signalIndex, speed, repeatCount, preDelay: 0, postDelay: 0, maxDuration,
+      repeatSpat: g % 7 === 0, spatKeyframes, volumeKeyframes, startCrop, stopCrop,
+    });
+  }
+  const colours = ['bg-[#08b4e1]', 'bg-[#e1083c]', 'bg-[#41e108]', 'bg-[#e1c808]'];
+  const gui = { tracks: tracks.map((_, id) => ({ solo: false, muted: false, lock: false, id, color: colours[id % 4] })) };
+  return JSON.stringify({ tracks, description: 'bench', author: 'bench', duration: r3(Math.max(...ends)), gui });
+}
+
+const PROBE = `
+  performance.clearMarks();
+  window.__benchBusy = false;
+  if (!window.__benchBusyObserver) {
+    window.__benchBusyObserver = new MutationObserver(() => {
+      if (document.querySelector('[data-testid="busy-sign"]')) window.__benchBusy = true;
+    });
+    window.__benchBusyObserver.observe(document.body, { childList: true, subtree: true });
+  }`;
+const MARKS = `return Object.fromEntries(['open:chosen', 'open:answered', 'open:stored', 'open:painted']
+  .map((n) => [n, performance.getEntriesByName(n)[0]?.startTime]))`;
+
+async function programRuns(files) {
+  const ed = await openEditor({ size: [1920, 1080] });
+  try {
+    const { driver } = ed;
+    const runs = [];
+    // One open first, not counted: the page's code for it runs the first time.
+    for (let r = -1; r < reps; r++) {
+      const file = files[(r + 2) % 2];
+      await driver.executeScript(PROBE);
+      ed.app.answer(`open:${file}`);
+      await ed.menu('file', 'Open File');
+      await until(() => driver.executeScript(`return performance.getEntriesByName('open:painted').length > 0`), 'the open painted', 60000);
+      const m = await driver.executeScript(MARKS);
+      const busy = await driver.executeScript('return window.__benchBusy');
+      if (r >= 0)
+        runs.push({
+          open_ms: m['open:painted'] - m['open:chosen'],
+          chosen_to_answered_ms: m['open:answered'] - m['open:chosen'],
+          stores_ms: m['open:stored'] - m['open:answered'],
+          paint_ms: m['open:painted'] - m['open:stored'],
+          busy,
+        });
+      await sleep(300);
+    }
+    return runs;
+  } finally {
+    await ed.app.stop();
+  }
+}
+
+const results = {};
+for (const n of sizes) {
+  const files = ['A', 'B'].map((name) => {
+    const file = path.join(work, `open-${n}-${name}.opn`);
+    writeFileSync(file, patternFile(n, `Open ${name}`));
+    return file;
+  });
+  const steps = JSON.parse(execFileSync(path.join(bin, 'bench-open-steps'), [files[0], String(reps)], { encoding: 'utf8' }));
+  const runs = await programRuns(files);
+  const backEnd = steps.file_read_ms + steps.checks_ms + steps.answer_ms;
+  const m = (k) => median(runs.map((r) => r[k]));
+  results[n] = {
+    file_bytes: steps.file_bytes,
+    answer_bytes: steps.answer_bytes,
+    open_ms: round(m('open_ms')),
+    steps: {
+      file_read_ms: round(steps.file_read_ms),
+      checks_ms: round(steps.checks_ms),
+      answer_ms: round(steps.answer_ms),
+      answer_across_bridge_ms: round(m('chosen_to_answered_ms') - backEnd),
+      stores_ms: round(m('stores_ms')),
+      first_paint_ms: round(m('paint_ms')),
+    },
+    busy_sign_shown: runs.filter((r) => r.busy).length,
+    busy_sign_due: runs.filter((r) => r.open_ms > 150).length,
+    runs_ms: runs.map((r) => round(r.open_ms)),
+  };
+}
+
+const goals = {};
+if (results[20] && results[2000]) {
+  const figure = round(results[2000].open_ms / results[20].open_ms);
+  goals.open_2000_within_2x_of_20 = { figure, limit: 2, pass: figure <= 2 };
+}
+console.log(JSON.stringify({ benchmark: 'open', runs_per_size: reps, load: os.loadavg().map((x) => round(x)), sizes: results, goals }, null, 2));

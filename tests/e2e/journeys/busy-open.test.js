@@ -1,0 +1,66 @@
+// The designer opens a large pattern: while it is read and shown, the window shows its busy
+// sign over the pattern shown before, and once the new pattern is painted the sign is gone.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdtempSync, writeFileSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { openEditor, until, ROOMY } from '../lib/editor.js';
+
+// 2,000 samples on 20 tracks named "Large N".
+function largePattern() {
+  const tracks = Array.from({ length: 20 }, (_, t) => ({ name: `Large ${t + 1}`, volume: 100, samples: [] }));
+  for (let g = 0; g < 2000; g++) {
+    tracks[g % 20].samples.push({
+      timestamp: Math.floor(g / 20) * 0.5, signalIndex: 14, speed: 1, repeatCount: 1, preDelay: 0, postDelay: 0,
+      maxDuration: 0.491625, repeatSpat: false, startCrop: 0, stopCrop: 0,
+      spatKeyframes: [0, 0.1, 0.3].map((timestamp, k) => ({ timestamp, weights: Array.from({ length: 20 }, (_, a) => (g * 31 + a * 7 + k) % 101) })),
+      volumeKeyframes: [{ timestamp: 0.05, volume: 80 }, { timestamp: 0.4, volume: 30 }],
+    });
+  }
+  const gui = { tracks: tracks.map((_, id) => ({ solo: false, muted: false, lock: false, id, color: 'bg-[#08b4e1]' })) };
+  return JSON.stringify({ tracks, description: '', author: '', duration: 49.991625, gui });
+}
+
+test('a long open shows the busy sign over the old pattern until the new one is painted', async () => {
+  const file = path.join(mkdtempSync(path.join(os.tmpdir(), 'qs-busy-')), 'large.opn');
+  writeFileSync(file, largePattern());
+  const ed = await openEditor({ size: ROOMY });
+  try {
+    const { driver } = ed;
+    // What the page showed whenever the sign came or went.
+    await driver.executeScript(`
+      window.__busySeen = [];
+      const names = () => [...document.querySelectorAll('[data-testid="track-name"]')].map((f) => f.value);
+      let shown = false;
+      new MutationObserver(() => {
+        const now = !!document.querySelector('[data-testid="busy-sign"]');
+        if (now === shown) return;
+        shown = now;
+        window.__busySeen.push({ shown: now, large: names().some((n) => n.includes('Large')),
+          busyRoot: document.querySelector('[data-testid="app-root"]').hasAttribute('data-busy'), at: performance.now() });
+      }).observe(document.body, { childList: true, subtree: true });`);
+    ed.app.answer(`open:${file}`);
+    await ed.menu('file', 'Open File');
+    // The sign as the designer sees it, over the old pattern.
+    await until(async () => (await ed.findAll('busy-sign')).length > 0, 'the busy sign', 120000);
+    await ed.screenshot('busy-open-during');
+    await until(() => driver.executeScript(`return performance.getEntriesByName('open:painted').length > 0`), 'the open is painted', 120000);
+    const [chosen, painted] = await driver.executeScript(
+      `return ['open:chosen', 'open:painted'].map((n) => performance.getEntriesByName(n)[0].startTime)`);
+    const seen = await driver.executeScript('return window.__busySeen');
+    // An open quick enough shows nothing; this one is long on any machine that runs these tests.
+    assert.ok(painted - chosen > 150, `the open took ${painted - chosen} ms`);
+    assert.equal(seen.length, 2, JSON.stringify(seen));
+    assert.deepEqual(seen.map((s) => [s.shown, s.busyRoot]), [[true, true], [false, false]]);
+    assert.equal(seen[0].large, false, 'the sign came after the new pattern was shown');
+    assert.equal(seen[1].large, true, 'the sign went before the new pattern was shown');
+    assert.ok(seen[0].at - chosen >= 150, `the sign came ${seen[0].at - chosen} ms after the choice`);
+    assert.ok(seen[1].at >= painted - 50, 'the sign went before the new pattern was painted');
+    await until(async () => (await ed.findAll('busy-sign')).length === 0, 'no busy sign');
+    assert.ok(await driver.executeScript(`return document.querySelector('[data-testid="track-name"]').value === 'Large 1'`));
+    await ed.screenshot('busy-open');
+  } finally {
+    await ed.app.stop();
+  }
+});

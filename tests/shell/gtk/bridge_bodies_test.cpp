@@ -1,0 +1,178 @@
+// The bodies carried beside the bridge's messages: who may post one, and that
+// each serves one invoke, of its command and argument, once.
+#include "shell/gtk/bridge_bodies.hpp"
+
+#include "shell/gtk/bridge.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace qs::gtk {
+namespace {
+
+constexpr std::string_view origin = "quelvari://app";
+const std::string id_a(32, 'a');
+const std::string id_b(32, 'b');
+
+struct Posted {
+  std::string key = make_bridge_key();
+  std::string path = std::string(bridge_body_prefix) + id_a;
+  BodyRequest request() const {
+    BodyRequest r;
+    r.main_view = true;
+    r.view_uri = "quelvari://app/index.html";
+    r.view_key = key;
+    r.method = "POST";
+    r.path = path;
+    r.origin = "quelvari://app";
+    r.key = key.c_str();
+    r.command = "plugin:sdk|play";
+    r.argument = "pattern";
+    r.length = 12;
+    return r;
+  }
+};
+
+TEST(BridgeBodies, AdmitsOnlyAPostOfTheMainViewsTopFrameWithItsKeyUnderANewId) {
+  Posted p;
+  const std::string other_key = make_bridge_key();
+  const std::string short_key = p.key.substr(0, 31);
+  const std::string upper_id = std::string(bridge_body_prefix) + std::string(32, 'A');
+  const std::string short_id = std::string(bridge_body_prefix) + std::string(31, 'a');
+  auto with = [&](auto change) {
+    BodyRequest r = p.request();
+    change(r);
+    return BridgeBodies().admit(r, origin).has_value();
+  };
+  EXPECT_TRUE(with([](BodyRequest&) {})) << "the bridge script's post";
+  EXPECT_TRUE(with([](BodyRequest& r) { r.origin = nullptr; })) << "no Origin header";
+  EXPECT_TRUE(with([](BodyRequest& r) { r.length = -1; })) << "no declared length";
+  EXPECT_FALSE(with([](BodyRequest& r) { r.key = nullptr; })) << "a frame without the key";
+  EXPECT_FALSE(with([&](BodyRequest& r) { r.key = other_key.c_str(); })) << "another key";
+  EXPECT_FALSE(with([&](BodyRequest& r) { r.key = short_key.c_str(); })) << "a prefix of the key";
+  EXPECT_FALSE(with([](BodyRequest& r) { r.key = ""; })) << "an empty key";
+  EXPECT_FALSE(with([](BodyRequest& r) { r.main_view = false; })) << "another view";
+  EXPECT_FALSE(with([](BodyRequest& r) { r.view_key = ""; })) << "a view without a key";
+  EXPECT_FALSE(with([](BodyRequest& r) { r.view_uri = "about:blank"; })) << "the view elsewhere";
+  EXPECT_FALSE(with([](BodyRequest& r) { r.view_uri = "quelvari://app.evil/index.html"; })) << "a look-alike";
+  EXPECT_FALSE(with([](BodyRequest& r) { r.origin = "null"; })) << "a sandboxed frame";
+  EXPECT_FALSE(with([](BodyRequest& r) { r.origin = "quelvari://app.evil"; })) << "another origin";
+  EXPECT_FALSE(with([](BodyRequest& r) { r.method = "GET"; })) << "a GET";
+  EXPECT_FALSE(with([](BodyRequest& r) { r.method = "OPTIONS"; })) << "a preflight";
+  EXPECT_FALSE(with([](BodyRequest& r) { r.path = "/index.html"; })) << "another path";
+  EXPECT_FALSE(with([&](BodyRequest& r) { r.path = upper_id; })) << "an id of capitals";
+  EXPECT_FALSE(with([&](BodyRequest& r) { r.path = short_id; })) << "a short id";
+  EXPECT_FALSE(with([](BodyRequest& r) { r.command = nullptr; })) << "no command";
+  EXPECT_FALSE(with([](BodyRequest& r) { r.argument = ""; })) << "no argument";
+  EXPECT_FALSE(with([](BodyRequest& r) { r.length = BridgeBodies::max_bytes + 1; })) << "too long";
+}
+
+TEST(BridgeBodies, ABodyServesOneInvokeOfItsCommandAndArgumentOnce) {
+  struct Case {
+    const char* what;
+    const std::string* id;
+    const char* command;
+    const char* argument;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"its own invoke", &id_a, "plugin:sdk|play", "pattern", true},
+      {"another command", &id_a, "plugin:file|save_file", "pattern", false},
+      {"another argument", &id_a, "plugin:sdk|play", "text", false},
+      {"another id", &id_b, "plugin:sdk|play", "pattern", false},
+  };
+  for (const auto& c : cases) {
+    BridgeBodies bodies;
+    ASSERT_TRUE(bodies.keep(id_a, "plugin:sdk|play", "pattern", "{\"tracks\":[]}"));
+    auto got = bodies.take(*c.id, c.command, c.argument);
+    EXPECT_EQ(got.has_value(), c.taken) << c.what;
+    if (c.taken) {
+      EXPECT_EQ(*got, "{\"tracks\":[]}") << c.what;
+    }
+    if (c.id != &id_a) continue;
+    // Whoever asked for it, a body asked for once is gone.
+    EXPECT_EQ(bodies.waiting(), 0u) << c.what;
+    EXPECT_FALSE(bodies.take(id_a, "plugin:sdk|play", "pattern")) << c.what << ", then again";
+  }
+}
+
+TEST(BridgeBodies, AnIdSeenOnceIsRefusedForAnyLaterBody) {
+  Posted p;
+  BridgeBodies bodies;
+  const auto request = p.request();
+  ASSERT_TRUE(bodies.admit(request, origin));
+  ASSERT_TRUE(bodies.keep(id_a, "plugin:sdk|play", "pattern", "one"));
+  EXPECT_FALSE(bodies.admit(request, origin)) << "posted again while it waits";
+  EXPECT_FALSE(bodies.keep(id_a, "plugin:sdk|play", "pattern", "two")) << "swapped while it waits";
+  ASSERT_EQ(bodies.take(id_a, "plugin:sdk|play", "pattern"), "one");
+  EXPECT_FALSE(bodies.admit(request, origin)) << "posted again once taken";
+  EXPECT_FALSE(bodies.keep(id_a, "plugin:sdk|play", "pattern", "two")) << "kept again once taken";
+
+  // A message that named an id before any body came under it spends the id too.
+  EXPECT_FALSE(bodies.take(id_b, "plugin:sdk|play", "pattern"));
+  EXPECT_FALSE(bodies.keep(id_b, "plugin:sdk|play", "pattern", "late"));
+}
+
+TEST(BridgeBodies, BoundsWhatWaitsForItsMessage) {
+  BridgeBodies bodies;
+  auto id = [](std::size_t i) {
+    std::string s(32, '0');
+    for (std::size_t k = 0; k < 8; ++k) s[31 - k] = "0123456789abcdef"[(i >> (4 * k)) & 15];
+    return s;
+  };
+  for (std::size_t i = 0; i < BridgeBodies::max_waiting; ++i) ASSERT_TRUE(bodies.keep(id(i), "c", "a", "x")) << i;
+  EXPECT_FALSE(bodies.keep(id(BridgeBodies::max_waiting), "c", "a", "x")) << "one more than may wait";
+  Posted p;
+  p.path = std::string(bridge_body_prefix) + id(BridgeBodies::max_waiting);
+  EXPECT_FALSE(bodies.admit(p.request(), origin)) << "admitted while full";
+  ASSERT_TRUE(bodies.take(id(0), "c", "a"));
+  EXPECT_TRUE(bodies.keep(id(BridgeBodies::max_waiting), "c", "a", "x")) << "room again once one is taken";
+
+  BridgeBodies large;
+  ASSERT_TRUE(large.keep(id(0), "c", "a", std::string(BridgeBodies::max_bytes - 1, 'x')));
+  EXPECT_EQ(large.room(), 1u);
+  EXPECT_FALSE(large.keep(id(1), "c", "a", "xy")) << "more bytes than may wait";
+  EXPECT_TRUE(large.keep(id(2), "c", "a", "y"));
+}
+
+
+TEST(BridgeBodies, ALongAnswerIsFetchedOnceByTheBridgeScriptOfItsView) {
+  Posted p;
+  p.path = std::string(bridge_answer_prefix) + id_a;
+  BodyRequest fetch = p.request();
+  fetch.method = "GET";
+  fetch.origin = nullptr;
+  fetch.command = nullptr;
+  fetch.argument = nullptr;
+  const std::string other_key = make_bridge_key();
+  BridgeBodies bodies;
+  bodies.park(id_a, "{\"ok\":1}");
+  auto refused = [&](auto change) {
+    BodyRequest r = fetch;
+    change(r);
+    return !bodies.collect(r, origin).has_value();
+  };
+  EXPECT_TRUE(refused([](BodyRequest& r) { r.key = nullptr; })) << "a frame without the key";
+  EXPECT_TRUE(refused([&](BodyRequest& r) { r.key = other_key.c_str(); })) << "another key";
+  EXPECT_TRUE(refused([](BodyRequest& r) { r.origin = "null"; })) << "a sandboxed frame";
+  EXPECT_TRUE(refused([](BodyRequest& r) { r.main_view = false; })) << "another view";
+  EXPECT_TRUE(refused([](BodyRequest& r) { r.method = "POST"; })) << "a POST";
+  EXPECT_TRUE(refused([](BodyRequest& r) { r.path = "/bridge/answer/"; })) << "no id";
+  EXPECT_EQ(bodies.collect(fetch, origin), "{\"ok\":1}") << "the bridge script, after all those";
+  EXPECT_FALSE(bodies.collect(fetch, origin)) << "fetched again";
+
+  auto nth = [](std::size_t i) { return std::string(30, 'c') + "0123456789abcdef"[i / 16] + "0123456789abcdef"[i % 16]; };
+  for (std::size_t i = 0; i <= BridgeBodies::max_waiting; ++i) bodies.park(nth(i), "x");
+  BodyRequest oldest = fetch;
+  const std::string oldest_path = std::string(bridge_answer_prefix) + nth(0);
+  const std::string newest_path = std::string(bridge_answer_prefix) + nth(BridgeBodies::max_waiting);
+  oldest.path = oldest_path;
+  BodyRequest newest = fetch;
+  newest.path = newest_path;
+  EXPECT_TRUE(bodies.collect(newest, origin)) << "the newest";
+  EXPECT_FALSE(bodies.collect(oldest, origin)) << "the oldest of too many left unfetched";
+}
+
+}  // namespace
+}  // namespace qs::gtk

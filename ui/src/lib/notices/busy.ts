@@ -1,0 +1,42 @@
+// The window's busy sign: shown while a piece of work that the user waits for (an open)
+// has taken longer than a moment, never for quick work, so that nothing flashes.
+import { writable, type Readable } from 'svelte/store';
+
+/** Work this quick shows no sign. */
+export const BUSY_AFTER_MS = 150;
+
+export interface Busy extends Readable<boolean> {
+  /** Work begins: the sign shows once it has lasted `after` ms; the function given ends it. */
+  begin(after?: number): () => void;
+}
+
+/** A busy sign of its own (tests); the page uses `busy`. */
+export function createBusy(): Busy {
+  const shown = writable(false);
+  let showing = 0;
+  return {
+    subscribe: shown.subscribe,
+    begin(after = BUSY_AFTER_MS) {
+      let ended = false;
+      let counted = false;
+      const timer = setTimeout(() => {
+        counted = true;
+        if (showing++ === 0) shown.set(true);
+      }, after);
+      return () => {
+        if (ended) return;
+        ended = true;
+        clearTimeout(timer);
+        if (counted && --showing === 0) shown.set(false);
+      };
+    },
+  };
+}
+
+export const busy = createBusy();
+
+/** Resolves once the page has painted what the stores hold now (at once where nothing paints). */
+export function painted(): Promise<void> {
+  if (typeof requestAnimationFrame !== 'function') return Promise.resolve();
+  return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve())));
+}

@@ -1,0 +1,112 @@
+// The web view's own records of its work, read through WebKitGTK's remote inspector: the
+// program is started with WEBKIT_INSPECTOR_HTTP_SERVER=127.0.0.1:PORT (inside the benchmark's
+// private network only), its page is found in the server's list and spoken to over a
+// WebSocket in the inspector's protocol. Its Timeline records the style recalculations,
+// layouts, paints and script of every frame; `breakdown` sums them between two marks the page
+// leaves with console.timeStamp.
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+/** The WebSocket address of the page the inspector server at `port` lists, once it lists one. */
+async function pageSocket(port, ms = 20000) {
+  const end = Date.now() + ms;
+  for (;;) {
+    try {
+      const html = await (await fetch(`http://127.0.0.1:${port}/`)).text();
+      const found = /socket\/\d+\/\d+\/WebPage/.exec(html);
+      if (found) return `ws://127.0.0.1:${port}/${found[0]}`;
+    } catch {
+      // not listening yet
+    }
+    if (Date.now() > end) throw new Error(`the inspector on port ${port} lists no page`);
+    await sleep(100);
+  }
+}
+
+/**
+ * Connects to the page: gives {call(method, params), records, close()}. The page's own
+ * protocol is reached through its target; `records` gathers every Timeline record.
+ */
+export async function inspectPage(port) {
+  const ws = new WebSocket(await pageSocket(port));
+  await new Promise((resolve, reject) => {
+    ws.onopen = resolve;
+    ws.onerror = () => reject(new Error('the inspector socket did not open'));
+  });
+  let id = 0;
+  let target;
+  let targetFound;
+  const targetReady = new Promise((r) => (targetFound = r));
+  const pending = new Map();
+  const records = [];
+  const settle = (m) => {
+    pending.get(m.id)?.(m);
+    pending.delete(m.id);
+  };
+  const receive = (m) => {
+    if (m.method === 'Timeline.eventRecorded') records.push(m.params.record);
+    else if (m.id !== undefined) settle(m);
+  };
+  ws.onmessage = (event) => {
+    const m = JSON.parse(String(event.data));
+    if (m.method === 'Target.targetCreated' && m.params.targetInfo.type === 'page') {
+      target = m.params.targetInfo.targetId;
+      targetFound();
+    } else if (m.method === 'Target.dispatchMessageFromTarget') receive(JSON.parse(m.params.message));
+    else receive(m);
+  };
+  const timer = setTimeout(() => targetFound(), 3000);
+  await targetReady;
+  clearTimeout(timer);
+  const call = (method, params = {}) =>
+    new Promise((resolve, reject) => {
+      const inner = ++id;
+      pending.set(inner, (m) => (m.error ? reject(new Error(`${method}: ${m.error.message}`)) : resolve(m.result)));
+      const message = JSON.stringify({ id: inner, method, params });
+      ws.send(target ? JSON.stringify({ id: ++id, method: 'Target.sendMessageToTarget', params: { targetId: target, message } }) : message);
+    });
+  return { call, records, close: () => ws.close() };
+}
+
+// The kinds of work a record's own time (its time less its children's) is counted under.
+const KIND = {
+  RecalculateStyles: 'style',
+  Layout: 'layout',
+  Paint: 'paint',
+  Composite: 'paint',
+  EvaluateScript: 'script',
+  FunctionCall: 'script',
+  EventDispatch: 'script',
+  TimerFire: 'script',
+  FireAnimationFrame: 'script',
+  ObserverCallback: 'script',
+  ProbeSample: 'script',
+};
+
+/** Every record with its children, flattened. */
+function* walk(list) {
+  for (const r of list) {
+    yield r;
+    if (r.children?.length) yield* walk(r.children);
+  }
+}
+
+/**
+ * The milliseconds of style, layout, paint and script the records hold from the timestamp
+ * mark `from` to the mark `to` (each record counted for its own time), with the number of
+ * style recalculations and layouts.
+ */
+export function breakdown(records, from, to) {
+  const all = [...walk(records)];
+  const at = (message) => all.find((r) => r.type === 'TimeStamp' && r.data?.message === message)?.startTime;
+  const [begin, end] = [at(from), at(to)];
+  const sums = { style: 0, layout: 0, paint: 0, script: 0, style_count: 0, layout_count: 0 };
+  if (begin === undefined || end === undefined) return undefined;
+  const own = (r) => (r.endTime ?? r.startTime) - r.startTime - (r.children ?? []).reduce((t, c) => t + ((c.endTime ?? c.startTime) - c.startTime), 0);
+  for (const r of all) {
+    const kind = KIND[r.type];
+    if (!kind || r.startTime < begin || r.startTime > end) continue;
+    sums[kind] += Math.max(0, own(r)) * 1000;
+    if (kind === 'style' || kind === 'layout') sums[`${kind}_count`] += 1;
+  }
+  return sums;
+}

@@ -6,14 +6,20 @@
 // leaves with console.timeStamp.
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-/** The WebSocket address of the page the inspector server at `port` lists, once it lists one. */
-async function pageSocket(port, ms = 20000) {
+/**
+ * The WebSocket address of the page at an address starting with `prefix` that the inspector
+ * server at `port` lists, once it lists one (a view shows a blank page before its own).
+ */
+async function pageSocket(port, prefix, ms = 20000) {
   const end = Date.now() + ms;
   for (;;) {
     try {
       const html = await (await fetch(`http://127.0.0.1:${port}/`)).text();
-      const found = /socket\/\d+\/\d+\/WebPage/.exec(html);
-      if (found) return `ws://127.0.0.1:${port}/${found[0]}`;
+      for (const row of html.split('<tr>')) {
+        const url = /class="targeturl">([^<]*)</.exec(row)?.[1] ?? '';
+        const socket = /socket\/\d+\/\d+\/WebPage/.exec(row);
+        if (socket && url.startsWith(prefix)) return `ws://127.0.0.1:${port}/${socket[0]}`;
+      }
     } catch {
       // not listening yet
     }
@@ -23,11 +29,12 @@ async function pageSocket(port, ms = 20000) {
 }
 
 /**
- * Connects to the page: gives {call(method, params), records, close()}. The page's own
- * protocol is reached through its target; `records` gathers every Timeline record.
+ * Connects to the page at an address starting with `prefix`: gives {call(method, params),
+ * evaluate(expression), records, close()}. The page's own protocol is reached through its
+ * target; `records` gathers every Timeline record.
  */
-export async function inspectPage(port) {
-  const ws = new WebSocket(await pageSocket(port));
+export async function inspectPage(port, prefix) {
+  const ws = new WebSocket(await pageSocket(port, prefix));
   await new Promise((resolve, reject) => {
     ws.onopen = resolve;
     ws.onerror = () => reject(new Error('the inspector socket did not open'));
@@ -64,7 +71,18 @@ export async function inspectPage(port) {
       const message = JSON.stringify({ id: inner, method, params });
       ws.send(target ? JSON.stringify({ id: ++id, method: 'Target.sendMessageToTarget', params: { targetId: target, message } }) : message);
     });
-  return { call, records, close: () => ws.close() };
+  // The value of an expression, awaited when it is a promise.
+  const evaluate = async (expression) => {
+    let r = await call('Runtime.evaluate', { expression, returnByValue: false });
+    if (!r.wasThrown && r.result.subtype !== 'error' && r.result.className === 'Promise') {
+      r = await call('Runtime.awaitPromise', { promiseObjectId: r.result.objectId, returnByValue: true });
+    } else if (!r.wasThrown && r.result.objectId) {
+      r = await call('Runtime.callFunctionOn', { objectId: r.result.objectId, functionDeclaration: 'function () { return this; }', returnByValue: true });
+    }
+    if (r.wasThrown) throw new Error(`in the page: ${r.result?.description ?? JSON.stringify(r.result)}`);
+    return r.result?.value;
+  };
+  return { call, evaluate, records, close: () => ws.close() };
 }
 
 // The kinds of work a record's own time (its time less its children's) is counted under.
@@ -90,23 +108,32 @@ function* walk(list) {
   }
 }
 
+const quadArea = (q) => (q?.length === 8 ? Math.abs((q[2] - q[0]) * (q[5] - q[3])) : 0);
+
 /**
- * The milliseconds of style, layout, paint and script the records hold from the timestamp
- * mark `from` to the mark `to` (each record counted for its own time), with the number of
- * style recalculations and layouts.
+ * What the records hold from the timestamp mark `from` to the mark `to`: the milliseconds of
+ * style, layout, paint and script (each record counted for its own time, less its children's),
+ * the number of style recalculations and layouts, the largest area laid out from one root and
+ * the area painted, in CSS pixels.
  */
 export function breakdown(records, from, to) {
   const all = [...walk(records)];
-  const at = (message) => all.find((r) => r.type === 'TimeStamp' && r.data?.message === message)?.startTime;
+  const at = (message) => all.find((r) => r.type === 'TimeStamp' && r.data?.message === message);
   const [begin, end] = [at(from), at(to)];
-  const sums = { style: 0, layout: 0, paint: 0, script: 0, style_count: 0, layout_count: 0 };
-  if (begin === undefined || end === undefined) return undefined;
-  const own = (r) => (r.endTime ?? r.startTime) - r.startTime - (r.children ?? []).reduce((t, c) => t + ((c.endTime ?? c.startTime) - c.startTime), 0);
-  for (const r of all) {
+  if (!begin || !end) return undefined;
+  // Records arrive in the order they end; the marks' own places bound the step where the
+  // records carry no times.
+  const [first, last] = [all.indexOf(begin), all.indexOf(end)];
+  const sums = { style: 0, layout: 0, paint: 0, script: 0, style_count: 0, layout_count: 0, layout_root_px: 0, paint_px: 0 };
+  const span = (r) => (r.endTime ?? r.startTime) - r.startTime;
+  const own = (r) => span(r) - (r.children ?? []).reduce((t, c) => t + span(c), 0);
+  for (const [i, r] of all.entries()) {
     const kind = KIND[r.type];
-    if (!kind || r.startTime < begin || r.startTime > end) continue;
+    if (!kind || i < first || i > last) continue;
     sums[kind] += Math.max(0, own(r)) * 1000;
     if (kind === 'style' || kind === 'layout') sums[`${kind}_count`] += 1;
+    if (r.type === 'Layout') sums.layout_root_px = Math.max(sums.layout_root_px, quadArea(r.data?.root));
+    if (r.type === 'Paint') sums.paint_px += quadArea(r.data?.clip);
   }
   return sums;
 }

@@ -8,17 +8,22 @@
 // the same toolkit that repaints one canvas of the lanes' size in sight, timed the same way.
 // Signing in needs the local sign-in service: bench-zoom-program in the build's bench folder
 // runs this as the end-to-end tests run.
+import { execFileSync } from 'node:child_process';
+import { writeFileSync } from 'node:fs';
 import net from 'node:net';
 import path from 'node:path';
 import { median, reps, round, view } from './lib.mjs';
-import { breakdown, inspectPage } from './inspector.mjs';
+import { breakdown } from './inspector.mjs';
 import { patternFile, TRACKS } from './pattern-file.mjs';
+import { PRESS, SHOWS, startTracedApp, TYPE } from './traced-app.mjs';
 
 if (!process.env.QS_AUTH_EMULATOR) {
   console.log(JSON.stringify({ benchmark: 'zoom-program', skipped: 'signing in needs the local sign-in service (QS_AUTH_EMULATOR)' }));
   process.exit(0);
 }
-const { openEditor, until } = await import(path.join(import.meta.dirname, '../../tests/e2e/lib/editor.js'));
+const e2e = (file) => import(path.join(import.meta.dirname, '../../tests/e2e/lib', file));
+const { openEditor, simDir, until } = await e2e('editor.js');
+const { createAccount, freshCredentials } = await e2e('account.js');
 
 const sizes = (process.env.QS_BENCH_SIZES ?? '20,2000').split(',').map(Number);
 const FIRST = Array(4).fill('zoom-out');
@@ -37,56 +42,101 @@ function freePort() {
 
 // One press of a toolbar button and two animation frames; gives the milliseconds. Marks its
 // start and end on the web view's Timeline.
-const STEP = `
-  const [button, mark] = arguments;
-  const done = arguments[arguments.length - 1];
-  requestAnimationFrame(() => setTimeout(() => {
-    console.timeStamp(mark + ':begin');
-    const t0 = performance.now();
-    document.querySelector('[data-testid="' + button + '"]').click();
-    requestAnimationFrame(() => requestAnimationFrame(() => {
-      const ms = performance.now() - t0;
-      console.timeStamp(mark + ':end');
-      done(ms);
-    }));
-  }, 0));`;
+const STEP = `async (button, mark) => {
+  await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+  console.timeStamp(mark + ':begin');
+  const t0 = performance.now();
+  document.querySelector('[data-testid="' + button + '"]').click();
+  await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+  const ms = performance.now() - t0;
+  console.timeStamp(mark + ':end');
+  return ms;
+}`;
 
 // The lanes' size in sight, in CSS pixels.
-const SIGHT = `
+const SIGHT = `async () => {
   const lanes = document.querySelector('[data-testid="lanes"]').getBoundingClientRect();
   const body = document.querySelector('[data-testid="timeline-body"]').getBoundingClientRect();
-  return [Math.round(lanes.width), Math.round(Math.min(lanes.bottom, body.bottom) - Math.max(lanes.top, body.top))];`;
+  return [Math.round(lanes.width), Math.round(Math.min(lanes.bottom, body.bottom) - Math.max(lanes.top, body.top))];
+}`;
+
+const HEADERS = `async () => document.querySelectorAll('[data-testid="track-header"]').length`;
+
+// Chooses the item `name` of the title bar's menu `menu`.
+const MENU_ITEM = `async (menu, name) => {
+  const item = [...document.querySelectorAll('[data-testid="menu-' + menu + '-dropdown"] button')]
+    .find((b) => b.firstElementChild?.textContent.trim() === name);
+  if (!item) return false;
+  item.click();
+  return true;
+}`;
+
+// The signed-in editor, driven by WebDriver (the timed runs) or by the inspector (the traced
+// run): {run(source, ...args), answer(...lines), menu(menu, item), stop()}.
+async function editor(traced) {
+  if (!traced) {
+    const ed = await openEditor({ size: [1920, 1080] });
+    return {
+      run: (source, ...args) =>
+        ed.driver.executeAsyncScript(`const done = arguments[arguments.length - 1]; (${source})(...arguments).then(done);`, ...args),
+      answer: (...lines) => ed.app.answer(...lines),
+      menu: (menu, name) => ed.menu(menu, name),
+      stop: () => ed.stop(),
+    };
+  }
+  const app = await startTracedApp({ env: { LD_LIBRARY_PATH: simDir, ORV_SIM_DEVICES: '' }, inspectorPort: await freePort() });
+  try {
+    const { email, password } = freshCredentials();
+    await createAccount({ email, password });
+    await app.until(PRESS, 'the e-mail sign-in', 30000, 'choice-email');
+    await app.until(TYPE, 'the e-mail field', 20000, 'email-input', email);
+    await app.until(TYPE, 'the password field', 20000, 'password-input', password);
+    await app.until(PRESS, 'the sign-in button', 20000, 'sign-in');
+    await app.until(SHOWS, 'the editor', 30000, 'editor-page');
+    execFileSync('xdotool', ['search', '--name', '^Studio.*', 'windowsize', '--sync', '1920', '1080']);
+    return {
+      ...app,
+      menu: async (menu, name) => {
+        await app.until(PRESS, `the ${menu} menu`, 20000, `menu-${menu}`);
+        await app.until(MENU_ITEM, `menu item ${name}`, 20000, menu, name);
+      },
+    };
+  } catch (error) {
+    await app.stop();
+    throw error;
+  }
+}
 
 async function run(n, traced) {
-  const port = traced ? await freePort() : 0;
-  const env = traced ? { WEBKIT_INSPECTOR_HTTP_SERVER: `127.0.0.1:${port}` } : {};
-  const ed = await openEditor({ size: [1920, 1080], env });
-  let inspector;
+  const what = `zoom-program: ${n} samples${traced ? ', traced' : ''}`;
+  console.error(`${what}: starting`);
+  const page = await editor(traced);
   try {
-    ed.app.answer(`open:${patternFile(n)}`);
-    await ed.menu('file', 'Open File');
-    await until(async () => (await ed.headers()).length >= TRACKS, `the pattern of ${n} samples opens`, 120000);
-    await ed.driver.executeAsyncScript('const done = arguments[arguments.length - 1]; setTimeout(done, 500);');
+    page.answer(`open:${patternFile(n)}`);
+    await page.menu('file', 'Open File');
+    await until(async () => (await page.run(HEADERS)) >= TRACKS, `the pattern of ${n} samples opens`, 120000);
+    await page.run('async () => new Promise((r) => setTimeout(r, 500))');
     if (traced) {
-      inspector = await inspectPage(port);
-      await inspector.call('Timeline.enable').catch(() => {});
-      await inspector.call('Timeline.start', { maxCallStackDepth: 0 });
+      await page.inspector.call('Timeline.enable').catch(() => {});
+      await page.inspector.call('Timeline.start', { maxCallStackDepth: 0 });
     }
     const steps = [];
     for (const [i, button] of [...FIRST, ...REPEAT].entries()) {
-      steps.push({ first: i < FIRST.length, ms: await ed.driver.executeAsyncScript(STEP, button, `step${i}`) });
+      steps.push({ first: i < FIRST.length, ms: await page.run(STEP, button, `step${i}`) });
     }
-    const sight = await ed.driver.executeScript(SIGHT);
+    const sight = await page.run(SIGHT);
+    console.error(`${what}: ${steps.map((x) => Math.round(x.ms)).join(' ')} ms`);
     if (traced) {
-      await inspector.call('Timeline.stop');
+      await page.inspector.call('Timeline.stop');
       // Records of the last frames may still be on their way.
       await new Promise((r) => setTimeout(r, 500));
-      steps.forEach((s, i) => (s.work = breakdown(inspector.records, `step${i}:begin`, `step${i}:end`)));
+      // QS_BENCH_RECORDS=PREFIX keeps the records of each size as PREFIX-N.json.
+      if (process.env.QS_BENCH_RECORDS) writeFileSync(`${process.env.QS_BENCH_RECORDS}-${n}.json`, JSON.stringify(page.inspector.records));
+      steps.forEach((s, i) => (s.work = breakdown(page.inspector.records, `step${i}:begin`, `step${i}:end`)));
     }
     return { steps, sight };
   } finally {
-    inspector?.close();
-    await ed.stop();
+    await page.stop();
   }
 }
 
@@ -96,19 +146,19 @@ for (let r = 0; r < reps; r++) for (const n of sizes) (runs[n] ??= []).push(awai
 for (const n of sizes) traces[n] = await run(n, true);
 
 // The floor: the same steps' count on a bare page with a canvas of the lanes' size in sight.
-const [width, height] = runs[sizes[0]][0].sight;
+const [width, height] = traces[sizes[0]].sight;
 const floorRuns = [];
-for (let r = 0; r < reps; r++) {
+for (let r = 0; r < Math.max(1, reps); r++) {
   const out = await view(import.meta.dirname, `floor-canvas.html?w=${width}&h=${height}&steps=${FIRST.length + REPEAT.length}`,
     { WEBKIT_DISABLE_COMPOSITING_MODE: '1', BENCH_ACCELERATION: 'never' });
   floorRuns.push(...out.page.step_ms);
 }
 
-const kinds = ['style', 'layout', 'paint', 'script', 'style_count', 'layout_count'];
+const kinds = ['style', 'layout', 'paint', 'script', 'style_count', 'layout_count', 'layout_root_px', 'paint_px'];
 const medianWork = (steps) => Object.fromEntries(kinds.map((k) => [k, round(median(steps.map((s) => s.work?.[k])))]));
 const at = {};
 for (const n of sizes) {
-  const all = runs[n].flatMap((x) => x.steps);
+  const all = (runs[n] ?? []).flatMap((x) => x.steps);
   const traced = traces[n].steps;
   at[n] = {
     zoom_step_ms: round(median(all.map((s) => s.ms))),
@@ -116,6 +166,8 @@ for (const n of sizes) {
     repeat_visit_ms: round(median(all.filter((s) => !s.first).map((s) => s.ms))),
     worst_step_ms: round(Math.max(...all.map((s) => s.ms))),
     traced_step_ms: round(median(traced.map((s) => s.ms))),
+    // This web view's Timeline may give every record a time of 0: then only the counts and areas tell.
+    records_carry_times: traced.some((s) => s.work && s.work.style + s.work.layout + s.work.paint + s.work.script > 0),
     work_per_step_ms: medianWork(traced),
     work_per_first_visit_ms: medianWork(traced.filter((s) => s.first)),
     traced_steps: traced.map((s) => ({ first: s.first, ms: round(s.ms), ...Object.fromEntries(kinds.map((k) => [k, round(s.work?.[k])])) })),

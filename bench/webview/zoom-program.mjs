@@ -2,9 +2,9 @@
 // 1920x1080 opens a pattern of 20 or 2,000 samples on 20 tracks and presses Unzoom four times
 // (each a first visit of its zoom level), then Zoom, Unzoom and Zoom four times each (repeat
 // visits). Each step is timed in the page from the press to the second animation frame after
-// it. One more run of each size records the web view's own Timeline through its remote
-// inspector (inside this run's private network) and sums, per step, its style
-// recalculations, layouts, paints and script. The floor is a bare page in a bare web view of
+// it. The program is driven through its web view's remote inspector (inside this run's private
+// network), as traced-app.mjs says. One more run of each size records the web view's own
+// Timeline and sums, per step, its style recalculations, layouts, paints and script. The floor is a bare page in a bare web view of
 // the same toolkit that repaints one canvas of the lanes' size in sight, timed the same way.
 // Signing in needs the local sign-in service: bench-zoom-program in the build's bench folder
 // runs this as the end-to-end tests run.
@@ -22,7 +22,7 @@ if (!process.env.QS_AUTH_EMULATOR) {
   process.exit(0);
 }
 const e2e = (file) => import(path.join(import.meta.dirname, '../../tests/e2e/lib', file));
-const { openEditor, simDir, until } = await e2e('editor.js');
+const { simDir, until } = await e2e('editor.js');
 const { createAccount, freshCredentials } = await e2e('account.js');
 
 const sizes = (process.env.QS_BENCH_SIZES ?? '20,2000').split(',').map(Number);
@@ -71,19 +71,11 @@ const MENU_ITEM = `async (menu, name) => {
   return true;
 }`;
 
-// The signed-in editor, driven by WebDriver (the timed runs) or by the inspector (the traced
-// run): {run(source, ...args), answer(...lines), menu(menu, item), stop()}.
-async function editor(traced) {
-  if (!traced) {
-    const ed = await openEditor({ size: [1920, 1080] });
-    return {
-      run: (source, ...args) =>
-        ed.driver.executeAsyncScript(`const done = arguments[arguments.length - 1]; (${source})(...arguments).then(done);`, ...args),
-      answer: (...lines) => ed.app.answer(...lines),
-      menu: (menu, name) => ed.menu(menu, name),
-      stop: () => ed.stop(),
-    };
-  }
+// The signed-in editor, driven through the web view's inspector: {run(source, ...args),
+// answer(...lines), menu(menu, item), inspector, stop()}. A WebDriver session on the program
+// made its steps slower (measured: a median of 109 ms at 20 samples under WebDriver against
+// 72 ms driven so, in one run), so no run here has one.
+async function editor() {
   const app = await startTracedApp({ env: { LD_LIBRARY_PATH: simDir, ORV_SIM_DEVICES: '' }, inspectorPort: await freePort() });
   try {
     const { email, password } = freshCredentials();
@@ -110,7 +102,7 @@ async function editor(traced) {
 async function run(n, traced) {
   const what = `zoom-program: ${n} samples${traced ? ', traced' : ''}`;
   console.error(`${what}: starting`);
-  const page = await editor(traced);
+  const page = await editor();
   try {
     page.answer(`open:${patternFile(n)}`);
     await page.menu('file', 'Open File');

@@ -40,17 +40,26 @@ function freePort() {
   });
 }
 
-// One press of a toolbar button and two animation frames; gives the milliseconds. Marks its
-// start and end on the web view's Timeline.
+// One press of a toolbar button and two animation frames; gives the milliseconds, whole and in
+// parts: the page's script that answers the press (the stores and the components, run in the
+// microtasks it queues), the wait for the next frame, the frame's callbacks (the canvases'
+// painting and the elements made in slices) and the rest until the second frame (the web
+// view's style, layout and painting). Marks its start and end on the web view's Timeline.
 const STEP = `async (button, mark) => {
   await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
   console.timeStamp(mark + ':begin');
   const t0 = performance.now();
+  let frameStart = 0;
+  requestAnimationFrame(() => (frameStart = performance.now()));
   document.querySelector('[data-testid="' + button + '"]').click();
-  await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
-  const ms = performance.now() - t0;
+  await new Promise((r) => queueMicrotask(() => queueMicrotask(() => queueMicrotask(r))));
+  const t1 = performance.now();
+  await new Promise((r) => requestAnimationFrame(() => r(performance.now())));
+  const t2 = performance.now();
+  await new Promise((r) => requestAnimationFrame(r));
+  const t3 = performance.now();
   console.timeStamp(mark + ':end');
-  return ms;
+  return { ms: t3 - t0, script: t1 - t0, to_frame: frameStart - t1, frame_callbacks: t2 - frameStart, render: t3 - t2 };
 }`;
 
 // The lanes' size in sight, in CSS pixels.
@@ -114,7 +123,7 @@ async function run(n, traced) {
     }
     const steps = [];
     for (const [i, button] of [...FIRST, ...REPEAT].entries()) {
-      steps.push({ first: i < FIRST.length, ms: await page.run(STEP, button, `step${i}`) });
+      steps.push({ first: i < FIRST.length, ...(await page.run(STEP, button, `step${i}`)) });
     }
     const sight = await page.run(SIGHT);
     console.error(`${what}: ${steps.map((x) => Math.round(x.ms)).join(' ')} ms`);
@@ -146,6 +155,7 @@ for (let r = 0; r < Math.max(1, reps); r++) {
   floorRuns.push(...out.page.step_ms);
 }
 
+const PARTS = ['script', 'to_frame', 'frame_callbacks', 'render'];
 const kinds = ['style', 'layout', 'paint', 'script', 'style_count', 'layout_count', 'layout_root_px', 'paint_px'];
 const medianWork = (steps) => Object.fromEntries(kinds.map((k) => [k, round(median(steps.map((s) => s.work?.[k])))]));
 const at = {};
@@ -157,6 +167,9 @@ for (const n of sizes) {
     first_visit_ms: round(median(all.filter((s) => s.first).map((s) => s.ms))),
     repeat_visit_ms: round(median(all.filter((s) => !s.first).map((s) => s.ms))),
     worst_step_ms: round(Math.max(...all.map((s) => s.ms))),
+    // Where the untraced steps' time goes, as the page sees it (medians of each part).
+    parts_per_step_ms: Object.fromEntries(PARTS.map((k) => [k, round(median(all.map((s) => s[k])))])),
+    parts_of_worst_step_ms: Object.fromEntries(PARTS.map((k) => [k, round(all.reduce((a, b) => (b.ms > a.ms ? b : a))[k])])),
     traced_step_ms: round(median(traced.map((s) => s.ms))),
     // This web view's Timeline may give every record a time of 0: then only the counts and areas tell.
     records_carry_times: traced.some((s) => s.work && s.work.style + s.work.layout + s.work.paint + s.work.script > 0),

@@ -203,6 +203,10 @@ describe('drags commit one command on release', () => {
     currentSelection.set(undefined);
     await tick();
     expect(screen.queryByTestId('envelope-grip')).toBeNull();
+    // A selected block shows its points' elements too.
+    currentSelection.set({ type: SelectionType.Sample, selection: [get(samples)[0]] });
+    await tick();
+    expect(screen.queryByTestId('envelope-grip')).not.toBeNull();
   });
 
   it('drags a key diamond onto an envelope point', async () => {

@@ -5,6 +5,8 @@
 
 /** New elements made per lane and frame. */
 export const ELEMENT_SLICE = 4;
+/** New key diamonds made on the ruler per frame: about one per block the lanes make. */
+export const DIAMOND_SLICE = 80;
 
 export interface Wanted {
   id: string;

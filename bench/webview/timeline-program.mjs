@@ -5,10 +5,9 @@
 // the scroll) to the second animation frame after it, as a designer would see it drawn.
 // Signing in needs the local sign-in service, so this runs as the end-to-end tests run
 // (bench-timeline-program in the build's bench folder starts it so).
-import { mkdtempSync, writeFileSync } from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
 import { median, reps, round } from './lib.mjs';
+import { patternFile, TRACKS } from './pattern-file.mjs';
 
 if (!process.env.QS_AUTH_EMULATOR) {
   console.log(JSON.stringify({ benchmark: 'timeline-program', skipped: 'signing in needs the local sign-in service (QS_AUTH_EMULATOR)' }));
@@ -17,28 +16,7 @@ if (!process.env.QS_AUTH_EMULATOR) {
 const { openEditor, until } = await import(path.join(import.meta.dirname, '../../tests/e2e/lib/editor.js'));
 
 const sizes = (process.env.QS_BENCH_SIZES ?? '20,200,2000,10000').split(',').map(Number);
-const TRACKS = 20;
 const frame = 1000 / 60;
-// A signal of the library with its duration; samples 0.75 s apart on each track.
-const SIGNAL = { signalIndex: 14, maxDuration: 0.491625 };
-
-function patternFile(n) {
-  const weights = Array(20).fill(100);
-  const tracks = Array.from({ length: TRACKS }, (_, t) => ({ name: `track ${t}`, volume: 100, samples: [] }));
-  for (let i = 0; i < n; i++) {
-    const slot = Math.floor(i / TRACKS);
-    tracks[i % TRACKS].samples.push({
-      timestamp: slot * 0.75, ...SIGNAL, speed: 1.0, repeatCount: 1, preDelay: 0, postDelay: 0, repeatSpat: false,
-      spatKeyframes: [{ timestamp: 0, weights }],
-      volumeKeyframes: [{ timestamp: 0, volume: 100 }, { timestamp: 0.4, volume: 50 }],
-      startCrop: 0, stopCrop: 0,
-    });
-  }
-  const file = path.join(mkdtempSync(path.join(os.tmpdir(), 'qs-bench-')), `timeline-${n}.opn`);
-  const gui = { tracks: tracks.map((_, id) => ({ solo: false, muted: false, lock: false, id, color: 'bg-[#65fe6f]' })) };
-  writeFileSync(file, JSON.stringify({ tracks, description: '', author: '', duration: 0, gui }));
-  return file;
-}
 
 // One step run in the page: `action` then two animation frames; gives the milliseconds.
 const STEP = `

@@ -184,6 +184,9 @@ describe('drags commit one command on release', () => {
   it('moves an envelope point, and a press without a move commits nothing', async () => {
     seed(undefined, [sample({ origin: 0, duration: 2, track: 0, waypoints: [point(0.5, 50, 'p')] })]);
     await mountTimeline();
+    // The points are painted; their elements come when the pointer reaches the envelope.
+    expect(screen.queryByTestId('envelope-grip')).toBeNull();
+    await fireEvent.mouseEnter(screen.getByTestId('volume-envelope'));
     const grip = screen.getByTestId('envelope-grip');
     await fireEvent(grip, mouse('mousedown', px(0.5), TOP + 50));
     await fireEvent(grip, mouse('mouseup', px(0.5), TOP + 50));
@@ -194,6 +197,16 @@ describe('drags commit one command on release', () => {
     window.dispatchEvent(mouse('mouseup', px(1), TOP + 50));
     expect(dispatched()).toEqual(['samples/updateWaypoints']);
     expect(get(samples)[0].waypoints[0].timestamp).toBeCloseTo(1);
+    // The selected point keeps its element after the pointer leaves; without a selection it goes.
+    await fireEvent.mouseLeave(screen.getByTestId('volume-envelope'));
+    expect(screen.queryByTestId('envelope-grip')).not.toBeNull();
+    currentSelection.set(undefined);
+    await tick();
+    expect(screen.queryByTestId('envelope-grip')).toBeNull();
+    // A selected block shows its points' elements too.
+    currentSelection.set({ type: SelectionType.Sample, selection: [get(samples)[0]] });
+    await tick();
+    expect(screen.queryByTestId('envelope-grip')).not.toBeNull();
   });
 
   it('drags a key diamond onto an envelope point', async () => {

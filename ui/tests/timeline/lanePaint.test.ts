@@ -32,6 +32,13 @@ describe('the lane painting', () => {
     expect(lines.every(([x, y]) => (x as number) >= 200 && (x as number) <= 201 && y === 55)).toBe(true);
   });
 
+  it('paints the envelope points of blocks wider than a rem only', () => {
+    // 1 s is 200 px: the point at 0.5 s and 25 % lies at x = 100 + 100, y = 20 + 70 * 0.75.
+    const arcs = (blocks: LaneBlock[]) => paint(blocks).filter((c) => c.name === 'arc').map((c) => c.args.slice(0, 3));
+    expect(arcs(laneOf([sample({ origin: 0.5, duration: 1, waypoints: [point(0.5, 25)] })]))).toEqual([[200, 72.5, 4]]);
+    expect(arcs(laneOf([sample({ origin: 1, duration: 0.05, waypoints: [point(0, 50)] })]))).toEqual([]);
+  });
+
   it('writes the name of a block without an element only, and lays only the repetitions that meet the block', () => {
     const names = (calls: typeof painted) => calls.filter((c) => c.name === 'fillText').map((c) => c.args[0]);
     expect(names(paint(laneOf([sample({ name: 'Spark', duration: 1 })])))).toEqual(['Spark']);

@@ -30,11 +30,10 @@ export function paintNow(): void {
 }
 
 /**
- * Sizes a canvas for `width` × `height` CSS pixels at the device's pixel ratio and gives its
- * context, scaled so that drawing is in CSS pixels; undefined without a 2D context.
+ * Sizes a canvas for `width` × `height` CSS pixels at `ratio` device pixels to the CSS pixel
+ * and gives its context, scaled so that drawing is in CSS pixels; undefined without a 2D context.
  */
-export function preparedContext(canvas: HTMLCanvasElement, width: number, height: number): CanvasRenderingContext2D | undefined {
-  const ratio = typeof devicePixelRatio === 'number' && devicePixelRatio > 0 ? devicePixelRatio : 1;
+export function preparedContext(canvas: HTMLCanvasElement, width: number, height: number, ratio = 1): CanvasRenderingContext2D | undefined {
   const w = Math.max(0, Math.round(width * ratio));
   const h = Math.max(0, Math.round(height * ratio));
   // Setting a canvas's size clears and reallocates it even when the size is the same.

@@ -6,7 +6,7 @@ import { colorOf } from '$lib/model/palette';
 import { effectiveStop } from '$lib/model/sampleTime';
 import type { TimelineSample } from '$lib/model/types';
 import type { BlockBox } from './blocks';
-import { envelopeSegments } from './envelope';
+import { envelopeSegments, pointX, pointY } from './envelope';
 import type { View } from '$lib/view/geometry';
 import { tileFor } from './tiles';
 import { croppedValues, loopColumns, loopRange, paintLoop, strokeColor, tiling } from './waveform';
@@ -19,6 +19,8 @@ const TEXT_REM = 0.75;
 const TEXT_INSET_REM = 0.25;
 const TEXT_COLOR = '#ffffff';
 const ENVELOPE_COLOR = '#ffffff';
+/** The radius of an envelope point, rem. */
+const POINT_REM = 0.25;
 
 export interface LaneBlock {
   sample: TimelineSample;
@@ -161,6 +163,21 @@ export function paintLane(ctx: CanvasRenderingContext2D, pic: LanePicture): void
     }
   }
   ctx.stroke();
+  // The envelope's points, on the blocks wide enough to show an envelope.
+  ctx.fillStyle = ENVELOPE_COLOR;
+  ctx.beginPath();
+  const radius = POINT_REM * pic.rem;
+  for (const b of pic.blocks) {
+    if (b.box.width <= pic.rem) continue;
+    const inset = b.selected ? 1 : 0;
+    for (const w of b.sample.waypoints) {
+      const x = b.box.left + inset + pointX(b.sample, w.timestamp, pic.view);
+      const y = inset + label + pointY(w.volume, wave);
+      ctx.moveTo(x + radius, y);
+      ctx.arc(x, y, radius, 0, 2 * Math.PI);
+    }
+  }
+  ctx.fill();
 }
 
 /** What a lane's picture depends on, as text: the lane is painted again only when it changes. */

@@ -1,0 +1,139 @@
+// The web view's own records of its work, read through WebKitGTK's remote inspector: the
+// program is started with WEBKIT_INSPECTOR_HTTP_SERVER=127.0.0.1:PORT (inside the benchmark's
+// private network only), its page is found in the server's list and spoken to over a
+// WebSocket in the inspector's protocol. Its Timeline records the style recalculations,
+// layouts, paints and script of every frame; `breakdown` sums them between two marks the page
+// leaves with console.timeStamp.
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+/**
+ * The WebSocket address of the page at an address starting with `prefix` that the inspector
+ * server at `port` lists, once it lists one (a view shows a blank page before its own).
+ */
+async function pageSocket(port, prefix, ms = 20000) {
+  const end = Date.now() + ms;
+  for (;;) {
+    try {
+      const html = await (await fetch(`http://127.0.0.1:${port}/`)).text();
+      for (const row of html.split('<tr>')) {
+        const url = /class="targeturl">([^<]*)</.exec(row)?.[1] ?? '';
+        const socket = /socket\/\d+\/\d+\/WebPage/.exec(row);
+        if (socket && url.startsWith(prefix)) return `ws://127.0.0.1:${port}/${socket[0]}`;
+      }
+    } catch {
+      // not listening yet
+    }
+    if (Date.now() > end) throw new Error(`the inspector on port ${port} lists no page`);
+    await sleep(100);
+  }
+}
+
+/**
+ * Connects to the page at an address starting with `prefix`: gives {call(method, params),
+ * evaluate(expression), records, close()}. The page's own protocol is reached through its
+ * target; `records` gathers every Timeline record.
+ */
+export async function inspectPage(port, prefix) {
+  const ws = new WebSocket(await pageSocket(port, prefix));
+  await new Promise((resolve, reject) => {
+    ws.onopen = resolve;
+    ws.onerror = () => reject(new Error('the inspector socket did not open'));
+  });
+  let id = 0;
+  let target;
+  let targetFound;
+  const targetReady = new Promise((r) => (targetFound = r));
+  const pending = new Map();
+  const records = [];
+  const settle = (m) => {
+    pending.get(m.id)?.(m);
+    pending.delete(m.id);
+  };
+  const receive = (m) => {
+    if (m.method === 'Timeline.eventRecorded') records.push(m.params.record);
+    else if (m.id !== undefined) settle(m);
+  };
+  ws.onmessage = (event) => {
+    const m = JSON.parse(String(event.data));
+    if (m.method === 'Target.targetCreated' && m.params.targetInfo.type === 'page') {
+      target = m.params.targetInfo.targetId;
+      targetFound();
+    } else if (m.method === 'Target.dispatchMessageFromTarget') receive(JSON.parse(m.params.message));
+    else receive(m);
+  };
+  const timer = setTimeout(() => targetFound(), 3000);
+  await targetReady;
+  clearTimeout(timer);
+  const call = (method, params = {}) =>
+    new Promise((resolve, reject) => {
+      const inner = ++id;
+      pending.set(inner, (m) => (m.error ? reject(new Error(`${method}: ${m.error.message}`)) : resolve(m.result)));
+      const message = JSON.stringify({ id: inner, method, params });
+      ws.send(target ? JSON.stringify({ id: ++id, method: 'Target.sendMessageToTarget', params: { targetId: target, message } }) : message);
+    });
+  // The value of an expression, awaited when it is a promise.
+  const evaluate = async (expression) => {
+    let r = await call('Runtime.evaluate', { expression, returnByValue: false });
+    if (!r.wasThrown && r.result.subtype !== 'error' && r.result.className === 'Promise') {
+      r = await call('Runtime.awaitPromise', { promiseObjectId: r.result.objectId, returnByValue: true });
+    } else if (!r.wasThrown && r.result.objectId) {
+      r = await call('Runtime.callFunctionOn', { objectId: r.result.objectId, functionDeclaration: 'function () { return this; }', returnByValue: true });
+    }
+    if (r.wasThrown) throw new Error(`in the page: ${r.result?.description ?? JSON.stringify(r.result)}`);
+    return r.result?.value;
+  };
+  return { call, evaluate, records, close: () => ws.close() };
+}
+
+// The kinds of work a record's own time (its time less its children's) is counted under.
+const KIND = {
+  RecalculateStyles: 'style',
+  Layout: 'layout',
+  Paint: 'paint',
+  Composite: 'paint',
+  EvaluateScript: 'script',
+  FunctionCall: 'script',
+  EventDispatch: 'script',
+  TimerFire: 'script',
+  FireAnimationFrame: 'script',
+  ObserverCallback: 'script',
+  ProbeSample: 'script',
+};
+
+/** Every record with its children, flattened. */
+function* walk(list) {
+  for (const r of list) {
+    yield r;
+    if (r.children?.length) yield* walk(r.children);
+  }
+}
+
+const quadArea = (q) => (q?.length === 8 ? Math.abs((q[2] - q[0]) * (q[5] - q[3])) : 0);
+
+/**
+ * What the records hold from the timestamp mark `from` to the mark `to`: the milliseconds of
+ * style, layout, paint and script (each record counted for its own time, less its children's),
+ * the number of style recalculations and layouts, the largest area laid out from one root and
+ * the area painted, in CSS pixels.
+ */
+export function breakdown(records, from, to) {
+  const all = [...walk(records)];
+  const at = (message) => all.find((r) => r.type === 'TimeStamp' && r.data?.message === message);
+  const [begin, end] = [at(from), at(to)];
+  if (!begin || !end) return undefined;
+  // Records arrive in the order they end; the marks' own places bound the step where the
+  // records carry no times.
+  const [first, last] = [all.indexOf(begin), all.indexOf(end)];
+  const sums = { style: 0, layout: 0, paint: 0, script: 0, style_count: 0, layout_count: 0, layout_root_px: 0, paint_px: 0 };
+  const span = (r) => (r.endTime ?? r.startTime) - r.startTime;
+  const own = (r) => span(r) - (r.children ?? []).reduce((t, c) => t + span(c), 0);
+  for (const [i, r] of all.entries()) {
+    const kind = KIND[r.type];
+    if (!kind || i < first || i > last) continue;
+    sums[kind] += Math.max(0, own(r)) * 1000;
+    if (kind === 'style' || kind === 'layout') sums[`${kind}_count`] += 1;
+    if (r.type === 'Layout') sums.layout_root_px = Math.max(sums.layout_root_px, quadArea(r.data?.root));
+    if (r.type === 'Paint') sums.paint_px += quadArea(r.data?.clip);
+  }
+  return sums;
+}

@@ -1,0 +1,191 @@
+// The zoom step in the real program and where its time goes. A designer signed in at
+// 1920x1080 opens a pattern of 20 or 2,000 samples on 20 tracks and presses Unzoom four times
+// (each a first visit of its zoom level), then Zoom, Unzoom and Zoom four times each (repeat
+// visits). Each step is timed in the page from the press to the second animation frame after
+// it. The program is driven through its web view's remote inspector (inside this run's private
+// network), as traced-app.mjs says. One more run of each size records the web view's own
+// Timeline and sums, per step, its style recalculations, layouts, paints and script. The floor is a bare page in a bare web view of
+// the same toolkit that repaints one canvas of the lanes' size in sight, timed the same way.
+// Signing in needs the local sign-in service: bench-zoom-program in the build's bench folder
+// runs this as the end-to-end tests run.
+import { execFileSync } from 'node:child_process';
+import { writeFileSync } from 'node:fs';
+import net from 'node:net';
+import path from 'node:path';
+import { median, reps, round, view } from './lib.mjs';
+import { breakdown } from './inspector.mjs';
+import { patternFile, TRACKS } from './pattern-file.mjs';
+import { PRESS, SHOWS, startTracedApp, TYPE } from './traced-app.mjs';
+
+if (!process.env.QS_AUTH_EMULATOR) {
+  console.log(JSON.stringify({ benchmark: 'zoom-program', skipped: 'signing in needs the local sign-in service (QS_AUTH_EMULATOR)' }));
+  process.exit(0);
+}
+const e2e = (file) => import(path.join(import.meta.dirname, '../../tests/e2e/lib', file));
+const { simDir, until } = await e2e('editor.js');
+const { createAccount, freshCredentials } = await e2e('account.js');
+
+const sizes = (process.env.QS_BENCH_SIZES ?? '20,2000').split(',').map(Number);
+const FIRST = Array(4).fill('zoom-out');
+const REPEAT = [...Array(4).fill('zoom-in'), ...Array(4).fill('zoom-out'), ...Array(4).fill('zoom-in')];
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+    server.on('error', reject);
+  });
+}
+
+// One press of a toolbar button and two animation frames; gives the milliseconds, whole and in
+// parts: the page's script that answers the press (the stores and the components, run in the
+// microtasks it queues), the wait for the next frame, the frame's callbacks (the canvases'
+// painting and the elements made in slices) and the rest until the second frame (the web
+// view's style, layout and painting). Marks its start and end on the web view's Timeline.
+const STEP = `async (button, mark) => {
+  await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+  console.timeStamp(mark + ':begin');
+  const t0 = performance.now();
+  let frameStart = 0;
+  requestAnimationFrame(() => (frameStart = performance.now()));
+  document.querySelector('[data-testid="' + button + '"]').click();
+  await new Promise((r) => queueMicrotask(() => queueMicrotask(() => queueMicrotask(r))));
+  const t1 = performance.now();
+  await new Promise((r) => requestAnimationFrame(() => r(performance.now())));
+  const t2 = performance.now();
+  await new Promise((r) => requestAnimationFrame(r));
+  const t3 = performance.now();
+  console.timeStamp(mark + ':end');
+  return { ms: t3 - t0, script: t1 - t0, to_frame: frameStart - t1, frame_callbacks: t2 - frameStart, render: t3 - t2 };
+}`;
+
+// The lanes' size in sight, in CSS pixels.
+const SIGHT = `async () => {
+  const lanes = document.querySelector('[data-testid="lanes"]').getBoundingClientRect();
+  const body = document.querySelector('[data-testid="timeline-body"]').getBoundingClientRect();
+  return [Math.round(lanes.width), Math.round(Math.min(lanes.bottom, body.bottom) - Math.max(lanes.top, body.top))];
+}`;
+
+const HEADERS = `async () => document.querySelectorAll('[data-testid="track-header"]').length`;
+
+// Chooses the item `name` of the title bar's menu `menu`.
+const MENU_ITEM = `async (menu, name) => {
+  const item = [...document.querySelectorAll('[data-testid="menu-' + menu + '-dropdown"] button')]
+    .find((b) => b.firstElementChild?.textContent.trim() === name);
+  if (!item) return false;
+  item.click();
+  return true;
+}`;
+
+// The signed-in editor, driven through the web view's inspector: {run(source, ...args),
+// answer(...lines), menu(menu, item), inspector, stop()}. A WebDriver session on the program
+// made its steps slower (measured: a median of 109 ms at 20 samples under WebDriver against
+// 72 ms driven so, in one run), so no run here has one.
+async function editor() {
+  const app = await startTracedApp({ env: { LD_LIBRARY_PATH: simDir, ORV_SIM_DEVICES: '' }, inspectorPort: await freePort() });
+  try {
+    const { email, password } = freshCredentials();
+    await createAccount({ email, password });
+    await app.until(PRESS, 'the e-mail sign-in', 30000, 'choice-email');
+    await app.until(TYPE, 'the e-mail field', 20000, 'email-input', email);
+    await app.until(TYPE, 'the password field', 20000, 'password-input', password);
+    await app.until(PRESS, 'the sign-in button', 20000, 'sign-in');
+    await app.until(SHOWS, 'the editor', 30000, 'editor-page');
+    execFileSync('xdotool', ['search', '--name', '^Studio.*', 'windowsize', '--sync', '1920', '1080']);
+    return {
+      ...app,
+      menu: async (menu, name) => {
+        await app.until(PRESS, `the ${menu} menu`, 20000, `menu-${menu}`);
+        await app.until(MENU_ITEM, `menu item ${name}`, 20000, menu, name);
+      },
+    };
+  } catch (error) {
+    await app.stop();
+    throw error;
+  }
+}
+
+async function run(n, traced) {
+  const what = `zoom-program: ${n} samples${traced ? ', traced' : ''}`;
+  console.error(`${what}: starting`);
+  const page = await editor();
+  try {
+    page.answer(`open:${patternFile(n)}`);
+    await page.menu('file', 'Open File');
+    await until(async () => (await page.run(HEADERS)) >= TRACKS, `the pattern of ${n} samples opens`, 120000);
+    await page.run('async () => new Promise((r) => setTimeout(r, 500))');
+    if (traced) {
+      await page.inspector.call('Timeline.enable').catch(() => {});
+      await page.inspector.call('Timeline.start', { maxCallStackDepth: 0 });
+    }
+    const steps = [];
+    for (const [i, button] of [...FIRST, ...REPEAT].entries()) {
+      steps.push({ first: i < FIRST.length, ...(await page.run(STEP, button, `step${i}`)) });
+    }
+    const sight = await page.run(SIGHT);
+    console.error(`${what}: ${steps.map((x) => Math.round(x.ms)).join(' ')} ms`);
+    if (traced) {
+      await page.inspector.call('Timeline.stop');
+      // Records of the last frames may still be on their way.
+      await new Promise((r) => setTimeout(r, 500));
+      // QS_BENCH_RECORDS=PREFIX keeps the records of each size as PREFIX-N.json.
+      if (process.env.QS_BENCH_RECORDS) writeFileSync(`${process.env.QS_BENCH_RECORDS}-${n}.json`, JSON.stringify(page.inspector.records));
+      steps.forEach((s, i) => (s.work = breakdown(page.inspector.records, `step${i}:begin`, `step${i}:end`)));
+    }
+    return { steps, sight };
+  } finally {
+    await page.stop();
+  }
+}
+
+const runs = {};
+const traces = {};
+for (let r = 0; r < reps; r++) for (const n of sizes) (runs[n] ??= []).push(await run(n, false));
+for (const n of sizes) traces[n] = await run(n, true);
+
+// The floor: the same steps' count on a bare page with a canvas of the lanes' size in sight.
+const [width, height] = traces[sizes[0]].sight;
+const floorRuns = [];
+for (let r = 0; r < Math.max(1, reps); r++) {
+  const out = await view(import.meta.dirname, `floor-canvas.html?w=${width}&h=${height}&steps=${FIRST.length + REPEAT.length}`,
+    { WEBKIT_DISABLE_COMPOSITING_MODE: '1', BENCH_ACCELERATION: 'never' });
+  floorRuns.push(...out.page.step_ms);
+}
+
+const PARTS = ['script', 'to_frame', 'frame_callbacks', 'render'];
+const kinds = ['style', 'layout', 'paint', 'script', 'style_count', 'layout_count', 'layout_root_px', 'paint_px'];
+const medianWork = (steps) => Object.fromEntries(kinds.map((k) => [k, round(median(steps.map((s) => s.work?.[k])))]));
+const at = {};
+for (const n of sizes) {
+  const all = (runs[n] ?? []).flatMap((x) => x.steps);
+  const traced = traces[n].steps;
+  at[n] = {
+    zoom_step_ms: round(median(all.map((s) => s.ms))),
+    first_visit_ms: round(median(all.filter((s) => s.first).map((s) => s.ms))),
+    repeat_visit_ms: round(median(all.filter((s) => !s.first).map((s) => s.ms))),
+    worst_step_ms: round(Math.max(...all.map((s) => s.ms))),
+    // Where the untraced steps' time goes, as the page sees it (medians of each part).
+    parts_per_step_ms: Object.fromEntries(PARTS.map((k) => [k, round(median(all.map((s) => s[k])))])),
+    parts_of_worst_step_ms: Object.fromEntries(PARTS.map((k) => [k, round(all.reduce((a, b) => (b.ms > a.ms ? b : a))[k])])),
+    traced_step_ms: round(median(traced.map((s) => s.ms))),
+    // This web view's Timeline may give every record a time of 0: then only the counts and areas tell.
+    records_carry_times: traced.some((s) => s.work && s.work.style + s.work.layout + s.work.paint + s.work.script > 0),
+    work_per_step_ms: medianWork(traced),
+    work_per_first_visit_ms: medianWork(traced.filter((s) => s.first)),
+    traced_steps: traced.map((s) => ({ first: s.first, ms: round(s.ms), ...Object.fromEntries(kinds.map((k) => [k, round(s.work?.[k])])) })),
+  };
+}
+const floor = round(median(floorRuns));
+
+const goals = {};
+const goal = (name, figure, limit) => (goals[name] = { figure: round(figure), limit, pass: figure <= limit });
+if (at[20] && at[2000]) {
+  goal('zoom_step_2000_vs_20_within_1_5x', at[2000].zoom_step_ms / at[20].zoom_step_ms, 1.5);
+  goal('worst_zoom_step_2000_vs_median_20_within_3x', at[2000].worst_step_ms / at[20].zoom_step_ms, 3);
+}
+if (at[20]) goal('zoom_step_20_vs_bare_canvas_within_1_3x', at[20].zoom_step_ms / floor, 1.3);
+console.log(JSON.stringify({ benchmark: 'zoom-program', runs_per_size: reps, lanes_in_sight: { width, height }, floor_step_ms: floor, sizes: at, goals }, null, 2));
+for (const [name, g] of Object.entries(goals)) console.log(`${g.pass ? 'pass' : 'FAIL'}  ${name}: ${g.figure} (limit ${g.limit})`);

@@ -51,7 +51,11 @@ std::optional<std::string> BridgeBodies::take(const std::string& id, std::string
 }
 
 void BridgeBodies::park(std::string id, std::string answer) {
-  if (answers_.size() >= max_waiting) answers_.pop_front();
+  while (!answers_.empty() && answers_waiting_ + answer.size() > answer_bytes_) {
+    answers_waiting_ -= answers_.front().second.size();
+    answers_.pop_front();
+  }
+  answers_waiting_ += answer.size();
   answers_.emplace_back(std::move(id), std::move(answer));
 }
 
@@ -62,6 +66,7 @@ std::optional<std::string> BridgeBodies::collect(const BodyRequest& r, std::stri
   for (auto it = answers_.begin(); it != answers_.end(); ++it) {
     if (it->first != id) continue;
     std::string answer = std::move(it->second);
+    answers_waiting_ -= answer.size();
     answers_.erase(it);
     return answer;
   }

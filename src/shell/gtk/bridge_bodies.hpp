@@ -61,6 +61,14 @@ class BridgeBodies {
   static constexpr std::size_t max_bytes = 64u << 20;
   // How many taken or refused ids are remembered to refuse them again.
   static constexpr std::size_t remembered = 1024;
+  // What long answers may wait for their fetch, in bytes. Every answer is
+  // fetched as soon as its reply reaches the page, but a flood of invokes
+  // gets its replies faster than the fetches end: they wait as the replies
+  // themselves would have waited in the script-message path. Only a page
+  // that stops fetching reaches the bound, and its oldest answers go then.
+  static constexpr std::size_t default_answer_bytes = std::size_t{1} << 30;
+
+  explicit BridgeBodies(std::size_t answer_bytes = default_answer_bytes) : answer_bytes_(answer_bytes) {}
 
   // The id of a body request that may be read and kept, or nothing for one
   // that gets nothing: not the main view's top frame on `origin` with its key,
@@ -82,8 +90,8 @@ class BridgeBodies {
   std::size_t waiting() const { return bodies_.size(); }
 
   // Keeps a long answer for the bridge script to fetch once, under `id`
-  // (drawn by the caller); the oldest answer left unfetched goes when too
-  // many wait.
+  // (drawn by the caller); the oldest answers left unfetched go when more
+  // than the bound's bytes would wait.
   void park(std::string id, std::string answer);
   // The answer a GET of the bridge script asks for, taken for good; nothing
   // for a request that is not one.
@@ -104,6 +112,8 @@ class BridgeBodies {
   std::set<std::string, std::less<>> spent_;
   std::deque<std::string> spent_order_;
   std::deque<std::pair<std::string, std::string>> answers_;  // id, answer; oldest first
+  std::size_t answer_bytes_;                                  // the bound
+  std::size_t answers_waiting_ = 0;                           // bytes of answers_
 };
 
 // True when `id` is what the bridge script draws: 32 lowercase hex digits.

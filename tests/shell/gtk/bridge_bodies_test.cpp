@@ -162,16 +162,38 @@ TEST(BridgeBodies, ALongAnswerIsFetchedOnceByTheBridgeScriptOfItsView) {
   EXPECT_EQ(bodies.collect(fetch, origin), "{\"ok\":1}") << "the bridge script, after all those";
   EXPECT_FALSE(bodies.collect(fetch, origin)) << "fetched again";
 
-  auto nth = [](std::size_t i) { return std::string(30, 'c') + "0123456789abcdef"[i / 16] + "0123456789abcdef"[i % 16]; };
-  for (std::size_t i = 0; i <= BridgeBodies::max_waiting; ++i) bodies.park(nth(i), "x");
-  BodyRequest oldest = fetch;
-  const std::string oldest_path = std::string(bridge_answer_prefix) + nth(0);
-  const std::string newest_path = std::string(bridge_answer_prefix) + nth(BridgeBodies::max_waiting);
-  oldest.path = oldest_path;
-  BodyRequest newest = fetch;
-  newest.path = newest_path;
-  EXPECT_TRUE(bodies.collect(newest, origin)) << "the newest";
-  EXPECT_FALSE(bodies.collect(oldest, origin)) << "the oldest of too many left unfetched";
+}
+
+TEST(BridgeBodies, LongAnswersWaitForTheirFetchesUntilTheirBytesPassTheBound) {
+  Posted p;
+  BodyRequest fetch = p.request();
+  fetch.method = "GET";
+  fetch.origin = nullptr;
+  fetch.command = nullptr;
+  fetch.argument = nullptr;
+  auto nth = [](std::size_t i) { return std::string(29, 'c') + "0123456789abcdef"[i / 256] + "0123456789abcdef"[i / 16 % 16] + "0123456789abcdef"[i % 16]; };
+  auto collect = [&](BridgeBodies& bodies, std::size_t i) {
+    const std::string path = std::string(bridge_answer_prefix) + nth(i);
+    BodyRequest r = fetch;
+    r.path = path;
+    return bodies.collect(r, origin);
+  };
+  // A flood: far more answers than bodies may wait, none fetched yet; each is there once.
+  BridgeBodies flooded;
+  const std::size_t flood = 40 * BridgeBodies::max_waiting;
+  for (std::size_t i = 0; i < flood; ++i) flooded.park(nth(i), std::string(100, 'x'));
+  for (std::size_t i = 0; i < flood; ++i) EXPECT_EQ(collect(flooded, i), std::string(100, 'x')) << i;
+
+  // A page that stops fetching: past the bound, the oldest go; fetched ones make room.
+  BridgeBodies bounded(300);
+  for (std::size_t i = 0; i < 3; ++i) bounded.park(nth(i), std::string(100, 'x'));
+  EXPECT_TRUE(collect(bounded, 1)) << "fetched: its bytes no longer wait";
+  bounded.park(nth(3), std::string(100, 'x'));
+  EXPECT_TRUE(collect(bounded, 0)) << "still within the bound";
+  bounded.park(nth(4), std::string(150, 'x'));  // 2, 3 and 4 would be 350 bytes
+  EXPECT_FALSE(collect(bounded, 2)) << "the oldest left unfetched, past the bound";
+  EXPECT_TRUE(collect(bounded, 3));
+  EXPECT_TRUE(collect(bounded, 4));
 }
 
 }  // namespace

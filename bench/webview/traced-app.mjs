@@ -20,23 +20,13 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
  * evaluates an async function's source in the page with `args` and gives its value.
  */
 export async function startTracedApp({ env = {}, inspectorPort }) {
+  const { programEnv } = await import(path.join(import.meta.dirname, '../../tests/e2e/lib/app.js'));
   const home = mkdtempSync(path.join(os.tmpdir(), 'qs-bench-traced-'));
   const answers = path.join(home, 'dialog-answers');
   writeFileSync(answers, '');
   const program = spawn(process.env.QS_BINARY, ['--dialog-answers', answers], {
     stdio: ['ignore', 'ignore', 'inherit'],
-    env: {
-      ...process.env,
-      XDG_DATA_HOME: path.join(home, 'data'),
-      XDG_CACHE_HOME: path.join(home, 'cache'),
-      XDG_CONFIG_HOME: path.join(home, 'config'),
-      XDG_RUNTIME_DIR: home,
-      WEBKIT_DISABLE_COMPOSITING_MODE: '1',
-      GSETTINGS_BACKEND: 'memory',
-      DBUS_SESSION_BUS_ADDRESS: '',
-      WEBKIT_INSPECTOR_HTTP_SERVER: `127.0.0.1:${inspectorPort}`,
-      ...env,
-    },
+    env: { ...process.env, ...programEnv(home), WEBKIT_INSPECTOR_HTTP_SERVER: `127.0.0.1:${inspectorPort}`, ...env },
   });
   const ended = () => program.exitCode !== null || program.signalCode !== null;
   const stop = async () => {

@@ -10,7 +10,6 @@
 // runs this as the end-to-end tests run.
 import { execFileSync } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
-import net from 'node:net';
 import path from 'node:path';
 import { median, reps, round, view } from './lib.mjs';
 import { breakdown } from './inspector.mjs';
@@ -24,21 +23,12 @@ if (!process.env.QS_AUTH_EMULATOR) {
 const e2e = (file) => import(path.join(import.meta.dirname, '../../tests/e2e/lib', file));
 const { simDir, until } = await e2e('editor.js');
 const { createAccount, freshCredentials } = await e2e('account.js');
+const { freePort } = await e2e('app.js');
 
 const sizes = (process.env.QS_BENCH_SIZES ?? '20,2000').split(',').map(Number);
 const FIRST = Array(4).fill('zoom-out');
 const REPEAT = [...Array(4).fill('zoom-in'), ...Array(4).fill('zoom-out'), ...Array(4).fill('zoom-in')];
 
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = net.createServer();
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-    server.on('error', reject);
-  });
-}
 
 // One press of a toolbar button and two animation frames; gives the milliseconds, whole and in
 // parts: the page's script that answers the press (the stores and the components, run in the

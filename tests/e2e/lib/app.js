@@ -10,7 +10,7 @@ import path from 'node:path';
 const binary = process.env.QS_BINARY;
 if (!binary) throw new Error('QS_BINARY is not set: run the tests through scripts/run-e2e');
 
-function freePort() {
+export function freePort() {
   return new Promise((resolve, reject) => {
     const server = net.createServer();
     server.listen(0, '127.0.0.1', () => {
@@ -77,6 +77,22 @@ async function endProcesses(pids) {
   }
 }
 
+/**
+ * The environment of a program run under test in `home`: its folders there, no compositing, no
+ * settings daemon, no session bus unless a test gives one.
+ */
+export function programEnv(home) {
+  return {
+    XDG_DATA_HOME: path.join(home, 'data'),
+    XDG_CACHE_HOME: path.join(home, 'cache'),
+    XDG_CONFIG_HOME: path.join(home, 'config'),
+    XDG_RUNTIME_DIR: home,
+    WEBKIT_DISABLE_COMPOSITING_MODE: '1',
+    GSETTINGS_BACKEND: 'memory',
+    DBUS_SESSION_BUS_ADDRESS: '',
+  };
+}
+
 // Starts the program; `args` go to its command line, `env` to its environment. Its XDG
 // folders are in a new temporary folder, or in `home` when given (a restart of an earlier
 // run), which stop() then leaves to its owner. It reaches no session bus (no keyring) unless
@@ -90,17 +106,7 @@ export async function startApp({ args = [], env = {}, home: givenHome, log, real
   const logFd = log === undefined ? undefined : openSync(log, 'a');
   const driverProcess = spawn('WebKitWebDriver', [`--port=${port}`], {
     stdio: ['ignore', 'ignore', logFd ?? 'inherit'],
-    env: {
-      ...process.env,
-      XDG_DATA_HOME: path.join(home, 'data'),
-      XDG_CACHE_HOME: path.join(home, 'cache'),
-      XDG_CONFIG_HOME: path.join(home, 'config'),
-      XDG_RUNTIME_DIR: home,
-      WEBKIT_DISABLE_COMPOSITING_MODE: '1',
-      GSETTINGS_BACKEND: 'memory',
-      DBUS_SESSION_BUS_ADDRESS: '',
-      ...env,
-    },
+    env: { ...process.env, ...programEnv(home), ...env },
   });
   if (logFd !== undefined) closeSync(logFd);
   await waitForPort(port, 10000);

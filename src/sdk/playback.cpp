@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 namespace qs {
 
@@ -55,10 +57,16 @@ EmitFn emitter(App& app) {
   return [&app](std::string_view event, const Json& payload) { app.emit(event, payload); };
 }
 
-// Replaces the clock that runs (if any) with one for `pattern` from `start`.
-void restart_clock(App& app, PlaybackTask& clock, const Pattern& pattern, float start) {
-  auto span = clock_span(pattern);
+// Replaces the clock that runs (if any) with one of `span` from `start`.
+void restart_clock(App& app, PlaybackTask& clock, ClockSpan span, float start) {
   clock.restart([&] { return start_playback_clock(app.runtime(), emitter(app), span, start); });
+}
+
+// Hands the SDK the prepared pattern's text: its pattern id, or an SDK error code.
+std::int32_t load_pattern(std::int32_t instance, const Pattern& prepared) {
+  std::string text = pattern_text(prepared);
+  if (text.find('\0') != std::string::npos) fatal("Converting JSON string to CString failed");
+  return orv_loadPatternFromJSON(instance, text.c_str());
 }
 
 orv_effect_properties_t play_properties(float start) {
@@ -115,8 +123,27 @@ ClockSpan clock_span(const Pattern& pattern) {
   return {end};
 }
 
-Answer play(Call& call) {
+Answer stage(Call& call) {
   auto pattern = std::move(call.arg<PlayedPattern>("pattern").pattern);
+  auto& sdk = call.state<SdkState>("sdk");
+  Pattern prepared = prepare_for_play(std::move(pattern));
+  std::int32_t pattern_id = load_pattern(sdk.instance, prepared);
+  if (auto e = sdk_error_from_code(pattern_id)) return sdk_failure(*e);
+  std::vector<std::int32_t> replaced;
+  std::uint64_t token;
+  {
+    // A play that found a staged pattern has played it before it can go.
+    std::lock_guard order(playback_order);
+    token = sdk.staged.keep({pattern_id, clock_span(prepared)}, replaced);
+    for (auto id : replaced) orv_unloadPattern(sdk.instance, id);
+  }
+  return ok(token);
+}
+
+Answer play(Call& call) {
+  auto token = call.optional_arg<std::uint64_t>("staged");
+  std::optional<Pattern> pattern;
+  if (!token) pattern = std::move(call.arg<PlayedPattern>("pattern").pattern);
   auto start = call.arg<float>("start");
   auto& sdk = call.state<SdkState>("sdk");
   auto& clock = call.state<PlaybackTask>("playback");
@@ -124,10 +151,19 @@ Answer play(Call& call) {
   std::lock_guard order(playback_order);
   if (!vest_connected(sdk.instance)) return sdk_failure(SdkError::NotConnected);
 
-  Pattern prepared = prepare_for_play(std::move(pattern));
-  std::string text = pattern_text(prepared);
-  if (text.find('\0') != std::string::npos) fatal("Converting JSON string to CString failed");
-  std::int32_t pattern_id = orv_loadPatternFromJSON(sdk.instance, text.c_str());
+  if (token) {
+    auto staged = sdk.staged.find(*token);
+    if (!staged) return fail(not_staged);
+    // The staged pattern stays loaded: it may be played again until it is replaced.
+    auto properties = play_properties(start);
+    std::int32_t effect = orv_playEffect(sdk.instance, staged->sdk_pattern, &properties);
+    if (auto e = sdk_error_from_code(effect)) return sdk_failure(*e);
+    restart_clock(call.app(), clock, staged->span, start);
+    return ok(effect);
+  }
+
+  Pattern prepared = prepare_for_play(std::move(*pattern));
+  std::int32_t pattern_id = load_pattern(sdk.instance, prepared);
   if (auto e = sdk_error_from_code(pattern_id)) return sdk_failure(*e);
 
   auto properties = play_properties(start);
@@ -136,19 +172,29 @@ Answer play(Call& call) {
     orv_unloadPattern(sdk.instance, pattern_id);
     return sdk_failure(*e);
   }
-  restart_clock(call.app(), clock, prepared, start);
+  restart_clock(call.app(), clock, clock_span(prepared), start);
   if (auto e = sdk_error_from_code(orv_unloadPattern(sdk.instance, pattern_id))) return sdk_failure(*e);
   return ok(effect);
 }
 
 Answer resume(Call& call) {
   auto current_time = call.arg<float>("currentTime");
-  auto pattern = std::move(call.arg<PlayedPattern>("pattern").pattern);
+  auto token = call.optional_arg<std::uint64_t>("staged");
+  std::optional<Pattern> pattern;
+  if (!token) pattern = std::move(call.arg<PlayedPattern>("pattern").pattern);
   auto& sdk = call.state<SdkState>("sdk");
   auto& clock = call.state<PlaybackTask>("playback");
   std::lock_guard order(playback_order);
+  ClockSpan span;
+  if (token) {
+    auto staged = sdk.staged.find(*token);
+    if (!staged) return fail(not_staged);
+    span = staged->span;
+  } else {
+    span = clock_span(*pattern);
+  }
   if (auto e = sdk_error_from_code(orv_resumeAll(sdk.instance))) return sdk_failure(*e);
-  restart_clock(call.app(), clock, pattern, current_time);
+  restart_clock(call.app(), clock, span, current_time);
   return ok();
 }
 

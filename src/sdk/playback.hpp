@@ -17,6 +17,14 @@ Pattern prepare_for_play(Pattern pattern);
 // a sample repeats until stopped.
 ClockSpan clock_span(const Pattern& pattern);
 
+// The failure answer of a play or resume naming a staged pattern that is no
+// longer kept: the page then sends the pattern itself.
+inline constexpr const char* not_staged = "NotStaged";
+
+// Reads, checks, prepares and loads a pattern ahead of its play; answers
+// the token that play and resume take in its place ("staged").
+Answer stage(Call& call);
+// Play and resume take either the pattern or the token of a staged one.
 Answer play(Call& call);
 Answer pause(Call& call);
 Answer resume(Call& call);

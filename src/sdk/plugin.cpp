@@ -13,6 +13,7 @@ Plugin sdk_plugin() {
       .commands =
           {
               {"play", Mode::Sync, play},
+              {"stage", Mode::Async, stage},
               {"stop", Mode::Async, stop},
               {"pause", Mode::Async, pause},
               {"resume", Mode::Sync, resume},

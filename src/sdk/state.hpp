@@ -2,6 +2,7 @@
 // freed after the event loop.
 #pragma once
 
+#include "sdk/staging.hpp"
 #include "shell/json.hpp"
 
 #include <cstdint>
@@ -24,6 +25,8 @@ struct SdkState {
   std::int32_t instance = -1;
   std::string version;  // copied at setup; the SDK's text may be overwritten later
   std::unique_ptr<ConnectionContext> context;
+  // Patterns loaded ahead of their play; the instance's end frees them.
+  StagedPatterns staged;
 
   SdkState() = default;
   SdkState(const SdkState&) = delete;

@@ -176,6 +176,66 @@ class SimCommands(unittest.TestCase):
         after = [l for l in lines[stop_at:] if l.get("event") == "get_current_time" and l["payload"] != 0]
         self.assertEqual(after, [])
 
+    def play_frames(self, log):
+        if not os.path.exists(log):
+            return []
+        with open(log) as f:
+            return [line["frame"] for line in map(json.loads, f) if line["code"] == 1]
+
+    def test_a_staged_pattern_plays_by_its_token_as_its_text_would(self):
+        played = pattern(sample(0, 0.2), sample(0.1, 0.3))
+        by_text = os.path.join(tempfile.mkdtemp(), "frames.jsonl")
+        self.run_steps(("plugin:sdk|connect_to_device", {"device": None}),
+                       ("plugin:sdk|play", {"pattern": json.dumps(played), "start": 0}), events_ms=500, log=by_text)
+        by_token = os.path.join(tempfile.mkdtemp(), "frames.jsonl")
+        # Staged before the vest connects; played twice: a staged pattern stays until it is replaced.
+        lines = self.run_steps(("plugin:sdk|stage", {"pattern": json.dumps(played)}),
+                               ("plugin:sdk|connect_to_device", {"device": None}),
+                               ("plugin:sdk|play", {"staged": 1, "start": 0}), ("sleep:400", None),
+                               ("plugin:sdk|play", {"staged": 1, "start": 0}),
+                               events_ms=500, log=by_token)
+        stage, _, first, second = self.answers(lines)
+        self.assertEqual(stage, {"command": "plugin:sdk|stage", "ok": 1})
+        self.assertIsInstance(first.get("ok"), int, lines)
+        self.assertIsInstance(second.get("ok"), int, lines)
+        self.assertEqual(len(self.play_frames(by_text)), 2)
+        self.assertEqual(self.play_frames(by_token), self.play_frames(by_text) * 2)
+        # Its clock ends where the pattern's would: at 0.4 s, then the stop and 0.
+        self.assertEqual(self.events(lines, "stop"), [None, None])
+
+    def test_only_the_last_two_staged_patterns_are_kept_and_a_gone_token_plays_nothing(self):
+        log = os.path.join(tempfile.mkdtemp(), "frames.jsonl")
+        steps = [("plugin:sdk|connect_to_device", {"device": None})]
+        steps += [("plugin:sdk|stage", {"pattern": pattern(sample(0, 0.1 * k))}) for k in (1, 2, 3)]
+        steps += [("plugin:sdk|play", {"staged": t, "start": 0}) for t in (1, 4, 0)]
+        steps += [("plugin:sdk|resume", {"currentTime": 0, "staged": 1})]
+        lines = self.run_steps(*steps, log=log)
+        answers = self.answers(lines)[1:]
+        self.assertEqual([a.get("ok") for a in answers[:3]], [1, 2, 3])
+        self.assertEqual([a.get("error") for a in answers[3:]], ["NotStaged"] * 4)
+        self.assertEqual(self.play_frames(log), [])
+        lines = self.run_steps(*steps[:4], ("plugin:sdk|play", {"staged": 2, "start": 0}),
+                               ("plugin:sdk|play", {"staged": 3, "start": 0}), log=log)
+        self.assertEqual([a.get("ok") is not None for a in self.answers(lines)[4:]], [True, True])
+
+    def test_a_stage_refuses_what_play_refuses_and_a_staged_play_needs_a_vest(self):
+        bad = json.dumps(pattern(dict(sample(0, 0.2), signalIndex=300)))
+        lines = self.run_steps(("plugin:sdk|stage", {"pattern": bad}), ("plugin:sdk|play", {"pattern": bad, "start": 0}))
+        stage, play = self.answers(lines)
+        self.assertIn("error", stage)
+        self.assertEqual(stage["error"], play["error"].replace("`play`", "`stage`"))
+        lines = self.run_steps(("plugin:sdk|stage", {"pattern": json.dumps(pattern(sample(0, 0.2)))}),
+                               ("plugin:sdk|play", {"staged": 1, "start": 0}), devices="")
+        self.assertEqual([a.get("ok", a.get("error")) for a in self.answers(lines)], [1, "NotConnected"])
+
+    def test_resume_of_a_staged_pattern_counts_to_its_end(self):
+        lines = self.run_steps(("plugin:sdk|connect_to_device", {"device": None}),
+                               ("plugin:sdk|stage", {"pattern": pattern(sample(0, 1.0))}),
+                               ("plugin:sdk|resume", {"currentTime": 0.5, "staged": 1}), events_ms=900)
+        times = self.events(lines, "get_current_time")
+        self.assertEqual(len(times), 33 + 1)
+        self.assertEqual(times[-1], 0.5)
+
     def test_the_version_box_names_both_versions(self):
         lines = self.run_steps(("plugin:sdk|get_orv_version", None))
         dialog = [l for l in lines if "dialog" in l][0]

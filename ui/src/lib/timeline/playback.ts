@@ -3,12 +3,12 @@
 // position that the playback clock reports.
 import { get, writable, type Writable } from 'svelte/store';
 import { listen } from '$lib/bridge';
-import { buildPlayedDocument, isSharedRecord } from '$lib/pattern/build';
+import { buildPlayedDocument } from '$lib/pattern/build';
 import type { Pattern } from '$lib/model/record';
 import { INVALID_JSON, INVALID_PARAM, NOT_CONNECTED, sdk } from '$lib/plugins/sdk';
-import { unsendable } from '$lib/pattern/sendable';
 import { cursor, samples, tracks } from '$lib/session';
 import { toasts } from '$lib/notices/toasts';
+import { playForm, sendForm } from './staging';
 
 export const INVALID_PARAMETERS = 'Invalid parameters';
 export const VEST_NOT_CONNECTED = 'Vest not connected';
@@ -72,28 +72,10 @@ function playFailureText(error: unknown, pattern: Pattern): unknown {
 
 const sendableTime = (t: number): boolean => Number.isFinite(Math.fround(t));
 
-// A record's check and text, worked out once: playing the same record again (the document
-// unchanged since the last play) sends the text made the first time.
-interface SendForm {
-  reason: string | undefined;
-  text?: string;
-}
-const sendForms = new WeakMap<Pattern, SendForm>();
-
-function sendForm(pattern: Pattern): SendForm {
-  let form = sendForms.get(pattern);
-  if (!form) {
-    const reason = unsendable(pattern);
-    form = reason === undefined ? { reason, text: JSON.stringify(pattern) } : { reason };
-    // Only a record nothing changes may keep its text: the document's, built for playing.
-    if (isSharedRecord(pattern)) sendForms.set(pattern, form);
-  }
-  return form;
-}
-
 /**
  * Plays the pattern from `start`; true on success. A record the back end's reader would
- * refuse is not sent: the user is told that the pattern is invalid.
+ * refuse is not sent: the user is told that the pattern is invalid. A record staged ahead
+ * plays by its token.
  */
 export async function playPattern(pattern: Pattern, start: number): Promise<boolean> {
   const form = sendForm(pattern);
@@ -102,7 +84,7 @@ export async function playPattern(pattern: Pattern, start: number): Promise<bool
     return false;
   }
   try {
-    await sdk.play(pattern, start, form.text);
+    await playForm(pattern, form, start);
     playing.set(true);
     return true;
   } catch (error) {

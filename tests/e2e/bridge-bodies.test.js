@@ -1,7 +1,7 @@
 // The long texts of an invoke travel ahead of its message as bodies posted to the
 // program's own scheme, with the view's key. A body posted by a frame of the page
 // (which has no key), by a frame of another origin or by the page's own scripts gets
-// nothing, and a message naming it plays nothing on the vest. (That a body serves one
+// nothing, and a message naming it plays nothing on the vest and stages nothing. (That a body serves one
 // invoke once, and no other, is held by the bridge's own tests: nothing on a page has
 // the key to try it.)
 import { test, before, after } from 'node:test';
@@ -53,12 +53,12 @@ after(async () => {
 // What a frame can do without the key: post a body as the bridge script does (with no key,
 // with a guessed one, or under a given id), then post a message that names it.
 const attackScript = `
-  const [text, ids, done] = [arguments[0], arguments[1], arguments[arguments.length - 1]];
+  const [text, ids, command, done] = [arguments[0], arguments[1], arguments[2], arguments[arguments.length - 1]];
   const violations = [];
   document.addEventListener('securitypolicyviolation', (e) => violations.push(e.violatedDirective));
   const guessed = '0123456789abcdef0123456789abcdef';
   const post = async (id, key) => {
-    const headers = { 'X-Qs-Command': 'plugin:sdk|play', 'X-Qs-Argument': 'pattern' };
+    const headers = { 'X-Qs-Command': command, 'X-Qs-Argument': 'pattern' };
     if (key) headers['X-Qs-Key'] = key;
     try {
       const r = await fetch('quelvari://app/bridge/body/' + id, { method: 'POST', headers, body: text });
@@ -79,7 +79,8 @@ const attackScript = `
     const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.qs;
     let message = 'no handler';
     if (handler) {
-      const envelope = JSON.stringify({ key: guessed, message: { kind: 'invoke', name: 'plugin:sdk|play', args: { start: 0 } },
+      const args = command === 'plugin:sdk|play' ? { start: 0 } : {};
+      const envelope = JSON.stringify({ key: guessed, message: { kind: 'invoke', name: command, args },
         lifted: ['pattern'], bodies: [ids[0]] });
       message = await handler.postMessage(envelope).then((v) => 'answered ' + v, (e) => String(e && e.message));
     }
@@ -88,8 +89,10 @@ const attackScript = `
 `;
 
 const ids = ['a'.repeat(32), 'b'.repeat(32)];
+const PLAY = 'plugin:sdk|play';
+const STAGE = 'plugin:sdk|stage';
 
-async function inFrame(id, sandboxed) {
+async function inFrame(id, sandboxed, command) {
   const { driver } = app;
   await driver.executeScript(
     `const f = document.createElement('iframe');
@@ -107,24 +110,28 @@ async function inFrame(id, sandboxed) {
   await driver.switchTo().frame(await driver.findElement(By.id(id)));
   try {
     await driver.wait(async () => (await driver.executeScript('return document.readyState')) === 'complete', 5000);
-    return await driver.executeAsyncScript(attackScript, text, ids);
+    return await driver.executeAsyncScript(attackScript, text, ids, command);
   } finally {
     await driver.switchTo().defaultContent();
     await driver.executeScript('document.getElementById(arguments[0]).remove()', id);
   }
 }
 
-test('a key-less frame, a frame of another origin and the page itself get nothing for a body, and nothing plays', async (t) => {
+test('a key-less frame, a frame of another origin and the page itself get nothing for a body, and nothing plays or is staged', async (t) => {
   if (!existsSync(simDir)) return t.skip('the simulated vest was not built');
-  const frame = await inFrame('probe-keyless', false);
-  const foreign = await inFrame('probe-foreign', true);
-  const page = await app.driver.executeAsyncScript(attackScript, text, ids);
-  assert.equal(foreign.origin, 'null', 'the sandboxed frame is of another origin');
-  for (const [who, got] of Object.entries({ frame, foreign, page })) {
-    assert.deepEqual(got.bodies, ids.flatMap(() => ['failed', 'failed', 'failed']), who);
-    assert.deepEqual(got.violations, [], `${who}: the policy let the request through, so the scheme refused it`);
-    assert.equal(got.message, refusal, who);
+  for (const command of [PLAY, STAGE]) {
+    const frame = await inFrame('probe-keyless', false, command);
+    const foreign = await inFrame('probe-foreign', true, command);
+    const page = await app.driver.executeAsyncScript(attackScript, text, ids, command);
+    assert.equal(foreign.origin, 'null', 'the sandboxed frame is of another origin');
+    for (const [who, got] of Object.entries({ frame, foreign, page })) {
+      assert.deepEqual(got.bodies, ids.flatMap(() => ['failed', 'failed', 'failed']), `${command}: ${who}`);
+      assert.deepEqual(got.violations, [], `${command}: ${who}: the policy let the request through, so the scheme refused it`);
+      assert.equal(got.message, refusal, `${command}: ${who}`);
+    }
   }
+  // This page stages nothing of its own (no editor): the first token would be 1.
+  assert.deepEqual(await app.invoke(PLAY, { staged: 1, start: 0 }), { error: 'NotStaged' });
   assert.deepEqual(plays(), [], 'the vest received a play message');
 });
 
@@ -146,13 +153,18 @@ test('the bridge carries its own body, and the page learns nothing to post one a
   // under again. What it can post after the play gets nothing, and plays nothing.
   const seen = await driver.executeScript(`return performance.getEntriesByType('resource').map((e) => e.name)`);
   assert.deepEqual(seen.filter((n) => n.includes('/bridge/')), []);
-  const again = await driver.executeAsyncScript(attackScript, text, ids);
+  const again = await driver.executeAsyncScript(attackScript, text, ids, PLAY);
   assert.deepEqual(again.bodies, ids.flatMap(() => ['failed', 'failed', 'failed']));
   assert.equal(again.message, refusal);
   assert.deepEqual(afterStop(), [], 'a play message followed');
 
-  // The bridge itself still carries a body.
+  // The bridge itself still carries a body, to play or to stage.
   const more = await app.invoke('plugin:sdk|play', { pattern: text, start: 0 });
   assert.ok('ok' in more, JSON.stringify(more));
+  await app.invoke('plugin:sdk|stop');
+  const staged = await app.invoke(STAGE, { pattern: text });
+  assert.equal(typeof staged.ok, 'number', JSON.stringify(staged));
+  const byToken = await app.invoke(PLAY, { staged: staged.ok, start: 0 });
+  assert.ok('ok' in byToken, JSON.stringify(byToken));
   await app.invoke('plugin:sdk|stop');
 });

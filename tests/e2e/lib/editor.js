@@ -248,6 +248,17 @@ export function readPattern(file) {
   return JSON.parse(readFileSync(file, 'utf8'));
 }
 
+/** The pattern texts the program's SDK has loaded so far (its log, under the program's `home`), parsed. */
+export function sdkLoads(home) {
+  const log = path.join(home, 'data', 'com.studio.brevanor', 'logs', 'QuelvariStudio.log');
+  if (!existsSync(log)) return [];
+  const mark = 'Command: loadPatternFromJSON ## ';
+  return readFileSync(log, 'utf8')
+    .split('\n')
+    .filter((l) => l.includes(mark))
+    .map((l) => JSON.parse(l.slice(l.indexOf(mark) + mark.length)));
+}
+
 /** The simulated vest's frame log: [{time, code, frame}]. */
 export function vestFrames(log) {
   if (!existsSync(log)) return [];

@@ -79,6 +79,7 @@ TEST(BridgeBodies, ABodyServesOneInvokeOfItsCommandAndArgumentOnce) {
   const Case cases[] = {
       {"its own invoke", &id_a, "plugin:sdk|play", "pattern", true},
       {"another command", &id_a, "plugin:file|save_file", "pattern", false},
+      {"the stage of the same argument", &id_a, "plugin:sdk|stage", "pattern", false},
       {"another argument", &id_a, "plugin:sdk|play", "text", false},
       {"another id", &id_b, "plugin:sdk|play", "pattern", false},
   };

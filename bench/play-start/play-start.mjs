@@ -1,11 +1,15 @@
 // bench-play-start: Space pressed for real (XTest on the virtual display) in the signed-in
 // editor holding a pattern of 20, 200 and 2,000 samples on 20 tracks, to the first play message
 // the simulated vest receives (its frame log, on the monotonic clock) and to the playhead's
-// first move on the page; beside the floor, a C program handing the SDK the very pattern text
-// the program hands it, through orv_sdk.h alone, in the same run. The steps: the page's build,
-// check and text (timed in node on the same document, with the page's own modules), and the
-// bridge's parse, the back end's play and the SDK's load (timed by bench-play-start-steps on
-// the same pattern, now and as before). Medians of QS_BENCH_REPS (10) presses per size.
+// first move on the page. Each press comes after the document has settled and the editor has
+// staged its pattern (handed its text to the back end ahead, which read, prepared and loaded it
+// under a token; the SDK's log shows the load): Space then sends the token and the start. Beside
+// it the floor, a C program handing the SDK the very pattern text the program hands it, through
+// orv_sdk.h alone, in the same run. The steps: the page's build, check and text (timed in node
+// on the same document, with the page's own modules), and the bridge's parse, the back end's
+// play of the pattern sent as its text (the road of a pattern not staged yet, and what its stage
+// costs off the press) and the SDK's load (timed by bench-play-start-steps on the same pattern,
+// now and as before). Medians of QS_BENCH_REPS (10) presses per size.
 import { execFileSync, spawn } from 'node:child_process';
 import { mkdtempSync, readFileSync, readdirSync, existsSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
@@ -13,7 +17,7 @@ import path from 'node:path';
 import { createInterface } from 'node:readline';
 
 const top = path.resolve(import.meta.dirname, '../..');
-const { openEditor, until } = await import(path.join(top, 'tests/e2e/lib/editor.js'));
+const { openEditor, sdkLoads, until } = await import(path.join(top, 'tests/e2e/lib/editor.js'));
 const { sleep } = await import(path.join(top, 'tests/e2e/lib/app.js'));
 
 const bin = process.env.QS_BENCH_BIN;
@@ -193,7 +197,9 @@ const PROBE = `
   };
   requestAnimationFrame(look);`;
 
-async function programRuns(file, log) {
+const sampleCount = (p) => p.tracks.reduce((n, t) => n + t.samples.length, 0);
+
+async function programRuns(file, log, n) {
   const ed = await openEditor({ args: [file], size: [1920, 1080], env: { ORV_SIM_DEVICES: '1001', ORV_SIM_LOG: log } });
   const keys = presser();
   try {
@@ -201,6 +207,9 @@ async function programRuns(file, log) {
     await until(async () => (await driver.findElements({ css: '[data-testid="track-header"]' })).length >= TRACKS, 'the 20 tracks show', 60000);
     const status = () => driver.executeScript('return document.querySelector(\'[data-testid="status-button"]\')?.textContent ?? ""');
     await until(async () => / - CONNECTED\s*$/.test(await status()), 'the vest connects', 30000);
+    // The document has settled and its pattern is staged: the SDK has loaded it.
+    await until(() => sdkLoads(ed.app.home).some((p) => sampleCount(p) === n), 'the pattern is staged', 60000);
+    const loadsBefore = sdkLoads(ed.app.home).length;
     const pid = programPid();
     const windows = execFileSync('xdotool', ['search', '--pid', pid], { encoding: 'utf8' }).trim().split('\n');
     for (const w of windows) {
@@ -232,7 +241,9 @@ async function programRuns(file, log) {
       await until(async () => !(await driver.executeScript('return !!document.querySelector(\'[data-testid="playhead"]\')')), 'playing stops', 10000);
       await sleep(300);
     }
-    return runs;
+    // Every press played the staged pattern: none loaded a text of its own.
+    const loadsByPresses = sdkLoads(ed.app.home).length - loadsBefore;
+    return { runs, loadsByPresses };
   } finally {
     keys.end();
     await ed.app.stop();
@@ -247,7 +258,7 @@ for (const n of sizes) {
   const sdkText = path.join(work, `play-start-${n}.sdk.json`);
   const steps = JSON.parse(execFileSync(path.join(bin, 'bench-play-start-steps'), [file, String(reps), sdkText], { encoding: 'utf8' }));
   const page = await pageSteps(text);
-  const program = await programRuns(file, path.join(work, `program-${n}.jsonl`));
+  const { runs: program, loadsByPresses } = await programRuns(file, path.join(work, `program-${n}.jsonl`), n);
   const floor = await floorRuns(sdkText, path.join(work, `floor-${n}.jsonl`));
   const m = {
     space_to_first_frame_ms: median(program.map((r) => r.first_frame_ms)),
@@ -260,6 +271,7 @@ for (const n of sizes) {
     file_bytes: text.length,
     ...Object.fromEntries(Object.entries(m).map(([k, v]) => [k, round(v)])),
     program_vs_floor: round(m.space_to_first_frame_ms / m.floor_ms),
+    loads_by_presses: loadsByPresses,
     steps: {
       page_build_and_check_ms: round(page.page_build_and_check_ms),
       page_build_unchanged_ms: round(page.page_build_unchanged_ms, 3),

@@ -298,9 +298,9 @@ const goals = {};
 const goal = (name, figure, limit) => (goals[name] = { figure, limit, pass: figure !== undefined && figure <= limit });
 if (results[2000]) goal('space_to_first_frame_2000_ms', results[2000].space_to_first_frame_ms, 24);
 if (results[200]) goal('space_to_first_frame_200_ms', results[200].space_to_first_frame_ms, 10);
-// Before large texts went to the back end as request bodies (the same benchmark, 8 presses, load 14-16
-// on 8 cores): 10.73 ms at 20 samples, 16.51 ms at 200. Neither may be slower now.
-const before = { 20: 10.73, 200: 16.51 };
+// Before patterns were staged ahead of the press (the same benchmark, 10 presses, load 4-10 on 8
+// cores): 7.7 ms at 20 samples, 16.5-21.8 ms at 200. Neither may be slower now.
+const before = { 20: 7.7, 200: 16.5 };
 for (const n of [20, 200]) if (results[n]) goal(`space_to_first_frame_${n}_no_slower_ms`, results[n].space_to_first_frame_ms, before[n]);
 for (const n of sizes) goal(`program_vs_floor_${n}`, results[n].program_vs_floor, 2);
 console.log(JSON.stringify({ benchmark: 'play-start', runs_per_size: reps, load: os.loadavg().map((x) => round(x)), sizes: results, goals }, null, 2));

@@ -126,6 +126,7 @@ ClockSpan clock_span(const Pattern& pattern) {
 Answer stage(Call& call) {
   auto pattern = std::move(call.arg<PlayedPattern>("pattern").pattern);
   auto& sdk = call.state<SdkState>("sdk");
+  ClockSpan resume_span = clock_span(pattern);
   Pattern prepared = prepare_for_play(std::move(pattern));
   std::int32_t pattern_id = load_pattern(sdk.instance, prepared);
   if (auto e = sdk_error_from_code(pattern_id)) return sdk_failure(*e);
@@ -134,7 +135,7 @@ Answer stage(Call& call) {
   {
     // A play that found a staged pattern has played it before it can go.
     std::lock_guard order(playback_order);
-    token = sdk.staged.keep({pattern_id, clock_span(prepared)}, replaced);
+    token = sdk.staged.keep({pattern_id, clock_span(prepared), resume_span}, replaced);
     for (auto id : replaced) orv_unloadPattern(sdk.instance, id);
   }
   return ok(token);
@@ -189,7 +190,7 @@ Answer resume(Call& call) {
   if (token) {
     auto staged = sdk.staged.find(*token);
     if (!staged) return fail(not_staged);
-    span = staged->span;
+    span = staged->resume_span;
   } else {
     span = clock_span(*pattern);
   }

@@ -15,10 +15,12 @@
 
 namespace qs {
 
-// One staged pattern: the SDK's pattern (loaded, checked) and its clock.
+// One staged pattern: the SDK's pattern (loaded, checked) and its clocks:
+// play's, of what sounds, and resume's, of the pattern as it was sent.
 struct StagedPattern {
   std::int32_t sdk_pattern = -1;
   ClockSpan span;
+  ClockSpan resume_span;
 };
 
 // The last few staged patterns under the tokens drawn for them. Tokens

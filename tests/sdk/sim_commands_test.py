@@ -228,13 +228,21 @@ class SimCommands(unittest.TestCase):
                                ("plugin:sdk|play", {"staged": 1, "start": 0}), devices="")
         self.assertEqual([a.get("ok", a.get("error")) for a in self.answers(lines)], [1, "NotConnected"])
 
-    def test_resume_of_a_staged_pattern_counts_to_its_end(self):
-        lines = self.run_steps(("plugin:sdk|connect_to_device", {"device": None}),
-                               ("plugin:sdk|stage", {"pattern": pattern(sample(0, 1.0))}),
-                               ("plugin:sdk|resume", {"currentTime": 0.5, "staged": 1}), events_ms=900)
-        times = self.events(lines, "get_current_time")
-        self.assertEqual(len(times), 33 + 1)
-        self.assertEqual(times[-1], 0.5)
+    def test_resume_of_a_staged_pattern_counts_as_resume_of_the_pattern_sent(self):
+        # A muted track's sample ends last: resume's clock counts to it, as it does for the pattern sent.
+        muted = {"tracks": [{"name": "t", "volume": 100, "samples": [sample(0, 0.6)]},
+                            {"name": "m", "volume": 100, "samples": [sample(0, 1.0)]}],
+                 "description": None, "author": None, "duration": 1,
+                 "gui": {"tracks": [{"solo": False, "muted": False, "lock": False, "id": 0, "color": None},
+                                    {"solo": False, "muted": True, "lock": False, "id": 1, "color": None}]}}
+        counted = []
+        for resume in ({"currentTime": 0.5, "pattern": muted}, {"currentTime": 0.5, "staged": 1}):
+            lines = self.run_steps(("plugin:sdk|connect_to_device", {"device": None}),
+                                   ("plugin:sdk|stage", {"pattern": muted}),
+                                   ("plugin:sdk|resume", resume), events_ms=900)
+            counted.append(self.events(lines, "get_current_time"))
+        self.assertEqual(len(counted[0]), 33 + 1)
+        self.assertEqual(counted[1], counted[0])
 
     def test_the_version_box_names_both_versions(self):
         lines = self.run_steps(("plugin:sdk|get_orv_version", None))

@@ -9,6 +9,8 @@ import { samples, tracks } from '$lib/session';
 import { playDocument, playing } from '$lib/timeline/playback';
 import { SETTLE_MS, stage, stageWhenSettled } from '$lib/timeline/staging';
 import { toasts } from '$lib/notices/toasts';
+import { connectionState } from '$lib/devices/session';
+import { ConnectionState } from '$lib/model/devices';
 import { installFakeBridge, Refusal, sentPattern, type FakeBridge } from '../fake-bridge';
 import { sample } from '../model/fixtures';
 import { resetSession, seed, tracker } from './session';
@@ -26,6 +28,7 @@ beforeEach(() => {
 });
 afterEach(() => {
   vi.useRealTimers();
+  connectionState.set(ConnectionState.Disconnected);
   playing.set(false);
   setTransport(undefined);
 });
@@ -109,6 +112,7 @@ describe('a play of the document', () => {
 describe('staging the document', () => {
   it('stages once what plays has stayed unchanged for a while, and the same record once', async () => {
     vi.useFakeTimers();
+    connectionState.set(ConnectionState.Connected);
     const stop = stageWhenSettled((run) => run());
     try {
       seed(undefined, [sample({ origin: 0, duration: 1 })]);
@@ -129,6 +133,25 @@ describe('staging the document', () => {
     seed(undefined, [sample({ origin: 3, duration: 1 })]);
     await vi.advanceTimersByTimeAsync(SETTLE_MS * 2);
     expect(calls('stage')).toHaveLength(1);
+  });
+
+  it('stages nothing while no vest is connected, and the document once one connects', async () => {
+    vi.useFakeTimers();
+    const stop = stageWhenSettled((run) => run());
+    try {
+      seed(undefined, [sample({ origin: 0, duration: 1 })]);
+      for (const state of [ConnectionState.Disconnected, ConnectionState.Connecting]) {
+        connectionState.set(state);
+        await vi.advanceTimersByTimeAsync(SETTLE_MS * 2);
+      }
+      expect(calls('stage')).toHaveLength(0);
+      connectionState.set(ConnectionState.Connected);
+      await vi.advanceTimersByTimeAsync(SETTLE_MS);
+      expect(calls('stage')).toHaveLength(1);
+      expect(JSON.parse(calls('stage')[0].args.pattern as string)).toEqual(current());
+    } finally {
+      stop();
+    }
   });
 
   it('never stages a record the back end would refuse', () => {

@@ -1,5 +1,6 @@
 // Staging: the document's played record handed to the back end ahead of its play. Once what
-// plays has settled (no change for a moment, and the page idle) its text goes to the back end,
+// plays has settled (no change for a moment, the page idle and a vest connected: without one
+// nothing can play, and each load writes the whole text into the SDK's log) its text goes to the back end,
 // which reads, checks and loads it under a token; a play of that very record then sends only
 // the token. The token is kept by the record's identity: the played record is built once per
 // document state, so any edit gives a new record, which has no token and goes as its text.
@@ -8,6 +9,8 @@ import { buildPlayedDocument, isSharedRecord } from '$lib/pattern/build';
 import type { Pattern } from '$lib/model/record';
 import { unsendable } from '$lib/pattern/sendable';
 import { NOT_STAGED, sdk } from '$lib/plugins/sdk';
+import { connectionState } from '$lib/devices/session';
+import { ConnectionState } from '$lib/model/devices';
 import { samples, tracks } from '$lib/session';
 
 /** How long what plays must stay unchanged before it is staged. */
@@ -78,7 +81,8 @@ const whenIdle: Idle = (run) => {
 
 /**
  * Stages the document's played record each time its tracks and samples have stayed unchanged
- * for SETTLE_MS and the page is idle; gives the function that stops it.
+ * for SETTLE_MS, the page is idle and a vest is connected (a vest that connects counts as a
+ * change); gives the function that stops it.
  */
 export function stageWhenSettled(idle: Idle = whenIdle): () => void {
   let timer: ReturnType<typeof setTimeout> | undefined;
@@ -88,17 +92,20 @@ export function stageWhenSettled(idle: Idle = whenIdle): () => void {
     timer = setTimeout(
       () =>
         idle(() => {
-          if (!stopped) stage(buildPlayedDocument(get(tracks), get(samples)));
+          if (!stopped && get(connectionState) === ConnectionState.Connected)
+            stage(buildPlayedDocument(get(tracks), get(samples)));
         }),
       SETTLE_MS,
     );
   };
   const stopTracks = tracks.subscribe(settle);
   const stopSamples = samples.subscribe(settle);
+  const stopConnection = connectionState.subscribe(settle);
   return () => {
     stopped = true;
     clearTimeout(timer);
     stopTracks();
     stopSamples();
+    stopConnection();
   };
 }

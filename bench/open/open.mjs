@@ -142,5 +142,19 @@ const goals = {};
 if (results[20] && results[2000]) {
   const figure = round(results[2000].open_ms / results[20].open_ms);
   goals.open_2000_within_2x_of_20 = { figure, limit: 2, pass: figure <= 2 };
+  if (figure > 2) {
+    // What bounds the figure: the steps of the large open, largest first, against the small one.
+    const { steps } = results[2000];
+    const backEnd = round(steps.file_read_ms + steps.checks_ms + steps.answer_ms);
+    const parts = [
+      ['the stores', steps.stores_ms],
+      ['the answer across the bridge', steps.answer_across_bridge_ms],
+      ['the first paint', steps.first_paint_ms],
+      ['the back end (read, checks, answer)', backEnd],
+    ].sort((a, b) => b[1] - a[1]);
+    goals.open_2000_within_2x_of_20.note =
+      `2,000 samples open in ${results[2000].open_ms} ms against ${results[20].open_ms} ms for 20; of the 2,000: ` +
+      parts.map(([name, ms]) => `${name} ${ms} ms`).join(', ');
+  }
 }
 console.log(JSON.stringify({ benchmark: 'open', runs_per_size: reps, load: os.loadavg().map((x) => round(x)), sizes: results, goals }, null, 2));

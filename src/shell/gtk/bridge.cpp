@@ -362,7 +362,11 @@ struct BridgeSignals {
     JSCContext* js = jsc_value_get_context(value);
     g_object_ref(js);
     auto answer = [host, reply, js, label = sender->label](bool ok, const Json& v) {
-      std::string envelope = Json{{ok ? "ok" : "error", v}}.dump(-1, ' ', false, Json::error_handler_t::replace);
+      // {"ok": v} or {"error": v}, written around v's own text rather than dumped from a
+      // copy of v: a pattern's answer is a large tree.
+      std::string envelope = ok ? "{\"ok\":" : "{\"error\":";
+      envelope += v.dump(-1, ' ', false, Json::error_handler_t::replace);
+      envelope += '}';
       host->dispatch([host, reply, js, label, envelope = std::move(envelope)]() mutable {
         // A long answer waits for the bridge script to fetch it; the reply names it.
         GtkHost::Window* w = envelope.size() > bridge_long_answer ? host->find(label) : nullptr;

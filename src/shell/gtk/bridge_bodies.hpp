@@ -32,8 +32,11 @@ namespace qs::gtk {
 inline constexpr std::string_view bridge_body_prefix = "/bridge/body/";
 // Where it fetches a long answer: PREFIX + id.
 inline constexpr std::string_view bridge_answer_prefix = "/bridge/answer/";
-// Answers longer than this are fetched rather than sent as the reply.
-inline constexpr std::size_t bridge_long_answer = 64 * 1024;
+// Answers longer than this are fetched rather than sent as the reply. The reply is the
+// quicker road for any answer up to this size: a pattern's 1.3 MB answer reached the
+// page's value in about 20 ms as the reply against 200 ms or more fetched (the scheme's
+// response is read in small pieces), and 8 MB went as a reply alike.
+inline constexpr std::size_t bridge_long_answer = 8 * 1024 * 1024;
 // The request headers of a body: the view's key, the invoke's command and
 // the argument the text belongs to.
 inline constexpr const char* bridge_body_key_header = "X-Qs-Key";

@@ -4,7 +4,8 @@
 //
 // Document state is immutable and frozen: read it from these stores; never put it into a
 // component's $state (whose proxy would write through a frozen object). Drags edit the
-// working copies, which are plain deep copies.
+// working copies: plain copies of the samples, their keys and envelope points, which share
+// only the keys' frozen actuator volumes.
 import { emit } from '$lib/bridge';
 import { commandEnv, createDocument } from '$lib/document/document';
 import { createSamplesStore } from '$lib/document/samples/store';

@@ -4,7 +4,7 @@ import { audibleSamples, countOverlap, keyCount, patternEndOf } from '$lib/deriv
 import { createDerivedStores, createOverlap } from '$lib/derived/stores';
 import { SelectionType } from '$lib/model/enums';
 import { sampleEnd } from '$lib/model/sampleTime';
-import type { Selection, TimelineSample, TrackRow } from '$lib/model/types';
+import type { SampleKey, Selection, TimelineSample, TrackRow } from '$lib/model/types';
 import { key, point, row, sample } from '../model/fixtures';
 
 describe('derived figures', () => {
@@ -119,6 +119,46 @@ describe('derived stores', () => {
     samples.set([sample({ id: 'a', origin: 2 })]);
     expect(get(d.workingSamples)[0].origin).toBe(2);
     expect(Object.isFrozen(get(d.workingSamples)[0])).toBe(false);
+  });
+
+  it('keeps the copy of a sample the document change left as it was, and copies a changed one', () => {
+    const { samples, d } = setup();
+    const [a, b] = [sample({ id: 'a', origin: 1, keys: [key(0)] }), sample({ id: 'b', origin: 4 })];
+    samples.set([a, b]);
+    const [wa, wb] = get(d.workingSamples);
+    samples.set([a, { ...b, origin: 5 }]);
+    const [na, nb] = get(d.workingSamples);
+    expect(na).toBe(wa);
+    expect(nb).not.toBe(wb);
+    expect(nb.origin).toBe(5);
+    // A copy is the sample's own: changing it leaves the document as it is.
+    na.keys[0].timestamp = 0.5;
+    expect(a.keys[0].timestamp).toBe(0);
+  });
+
+  it('copies every sample afresh after a drag wrote the copies, whichever sample the document change touched', () => {
+    const { samples, d } = setup();
+    const [a, b] = [sample({ id: 'a', origin: 1, keys: [key(0)], waypoints: [point(0)] }), sample({ id: 'b', origin: 4 })];
+    samples.set([a, b]);
+    const list = get(d.workingSamples);
+    [list[0].origin, list[0].keys[0].timestamp, list[0].waypoints[0].volume] = [3, 0.7, 20];
+    d.workingSamples.set(list);
+    samples.set([a, { ...b, origin: 6 }]);
+    const [wa] = get(d.workingSamples);
+    expect(wa).not.toBe(list[0]);
+    expect([wa.origin, wa.keys[0].timestamp, wa.waypoints[0].volume]).toEqual([1, 0, 100]);
+  });
+
+  it("shares a key's frozen volumes with the document and copies volumes that are not frozen", () => {
+    const { samples, d } = setup();
+    const frozenKey = { ...key(0), volumes: Object.freeze([Object.freeze({ index: 0, volume: 5 })]) as SampleKey['volumes'] };
+    const plainKey = key(1);
+    samples.set([sample({ id: 'a', keys: [frozenKey, plainKey] })]);
+    const [w] = get(d.workingSamples);
+    expect(w.keys[0]).not.toBe(frozenKey);
+    expect(w.keys[0].volumes).toBe(frozenKey.volumes);
+    expect(w.keys[1].volumes).not.toBe(plainKey.volumes);
+    expect(w.keys[1].volumes).toEqual(plainKey.volumes);
   });
 
   it('counts the overlap of audible working samples up to the view end', () => {

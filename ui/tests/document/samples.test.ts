@@ -286,6 +286,27 @@ describe('samples part of the shared commands', () => {
     expect(h.samples()[0]).toMatchObject({ origin: 1, name: 'Seven' });
   });
 
+  it('loadPattern gives each key the volumes of its file, whatever their form, and an edit of one key leaves the others', () => {
+    const h = seeded();
+    const weights = [5, 2.5, 300, 5, 0, -1];
+    const loadedSample = (timestamp: number) => ({
+      timestamp, signalIndex: 7, speed: 1, repeatCount: 1, startCrop: 0, stopCrop: 0, maxDuration: 2,
+      spatKeyframes: [{ timestamp: 0, weights }], volumeKeyframes: [],
+    });
+    const pattern = { duration: 8, tracks: [{ volume: 80, samples: [loadedSample(0), loadedSample(3)] }] } as unknown as Pattern;
+    h.run(loadPattern(pattern, new Map([[7, { name: 'Seven', duration: 2 }]])));
+    const expected = weights.map((volume, index) => ({ volume, index }));
+    const [first, second] = h.samples();
+    expect(first.keys[0].volumes).toEqual(expected);
+    expect(second.keys[0].volumes).toEqual(expected);
+    expect(Object.is(first.keys[0].volumes[4].volume, 0)).toBe(true);
+    h.run(act(h).updateKey({ sampleId: first.id, id: first.keys[0].id, volumes: uniformVolumes(30), timestamp: 0 }));
+    expect(h.samples()[0].keys[0].volumes.every((v) => v.volume === 30)).toBe(true);
+    expect(h.samples()[1].keys[0].volumes).toEqual(expected);
+    h.undo();
+    expect(h.samples()[0].keys[0].volumes).toEqual(expected);
+  });
+
   it('reset empties the document and undo brings it back', () => {
     const h = seeded();
     const [samples, rows] = [h.samples(), h.rows()];

@@ -4,7 +4,7 @@ import { hexToHsl, hexToRgb } from '$lib/model/color';
 import { copySample } from '$lib/model/copy';
 import { debounce } from '$lib/model/debounce';
 import { formatTime } from '$lib/model/format';
-import { ID_ALPHABET, newId } from '$lib/model/ids';
+import { createIdMaker, ID_ALPHABET, IDS_PER_DRAW, newId } from '$lib/model/ids';
 import { basePalette, colorOf, drawRotation, isPaletteColor, paletteAfter, paletteAt, rotatePalette } from '$lib/model/palette';
 import { absoluteKeyTime, effectiveStop, playingLength, sampleEnd } from '$lib/model/sampleTime';
 import { volumeToAmplitude, volumeToDb } from '$lib/model/volume';
@@ -126,11 +126,37 @@ describe('identifiers', () => {
     try {
       // Each character is its byte's low 6 bits looked up in the alphabet.
       const sorted = (t: string) => [...t].sort().join('');
-      expect(sorted(newId())).toBe(sorted(bytes.map((b) => ID_ALPHABET[b & 63]).join('')));
+      expect(sorted(createIdMaker()())).toBe(sorted(bytes.map((b) => ID_ALPHABET[b & 63]).join('')));
     } finally {
       spy.mockRestore();
     }
     expect(newId()).toMatch(/^[0-9a-zA-Z_-]{21}$/);
+  });
+
+  it('draw the bytes of many at once, and no byte serves two identifiers', () => {
+    // A source that counts its calls and numbers its bytes, so that ids sharing a byte would show.
+    let next = 0;
+    const draws: number[] = [];
+    const make = createIdMaker((b) => {
+      draws.push(b.length);
+      for (let i = 0; i < b.length; i++) b[i] = next++ % 64;
+      return b;
+    }, 4);
+    const ids = Array.from({ length: 9 }, make);
+    expect(draws).toEqual([84, 84, 84]);
+    // Byte k of the stream gives character k % 64: each id is the next 21 bytes, none used twice.
+    const expected = Array.from({ length: 9 }, (_, n) =>
+      Array.from({ length: 21 }, (_, j) => ID_ALPHABET[(n * 21 + j) % 64]).join(''),
+    );
+    expect(ids).toEqual(expected);
+  });
+
+  it('stay unique and use the whole alphabet over many made in bulk', () => {
+    const make = createIdMaker();
+    const ids = Array.from({ length: 3 * IDS_PER_DRAW + 5 }, make);
+    expect(new Set(ids).size).toBe(ids.length);
+    expect(ids.every((id) => /^[0-9a-zA-Z_-]{21}$/.test(id))).toBe(true);
+    expect(new Set(ids.join('')).size).toBe(64);
   });
 });
 

@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { get } from 'svelte/store';
-import { toasts, ToastType } from '$lib/notices/toasts';
+import { createIdMaker } from '$lib/model/ids';
+import { createToasts, toasts, ToastType } from '$lib/notices/toasts';
 
 beforeEach(() => {
   vi.useFakeTimers();
@@ -50,15 +51,17 @@ describe('toasts', () => {
     expect(ids.size).toBe(200);
     for (const id of ids) expect(id).toMatch(/^[0-9a-zA-Z_-]{21}$/);
 
-    // Each random byte picks the character at its position in the alphabet.
+    // Each random byte picks the character at its position in the alphabet. The document's
+    // maker draws bytes for many ids at once; one drawing for each id shows every byte here.
     let byte = 0;
     vi.spyOn(crypto, 'getRandomValues').mockImplementation((array) => {
       (array as Uint8Array).fill(byte);
       return array;
     });
+    const single = createToasts(createIdMaker(undefined, 1));
     let alphabet = '';
     for (byte = 0; byte < 64; byte++) {
-      const id = toasts.warning('x');
+      const id = single.warning('x');
       expect(id).toBe(id[0].repeat(21));
       alphabet += id[0];
     }

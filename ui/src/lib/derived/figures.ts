@@ -21,7 +21,9 @@ export interface Overlap {
  * The greatest number of samples that sound together, and the interval where they do; a loop
  * sounds until `end`. For each sample, the others are taken in list order, and each one that
  * meets the interval left so far narrows it. Only samples whose span meets the sample's own can
- * ever narrow it, so those are found through a list ordered by start instead of walking all.
+ * ever narrow it, so those are found through the spans ordered by their low end, with the
+ * greatest high end of each part of that order at hand: a part that ends before the sample
+ * starts is passed over whole, however long one span of the pattern is (a loop spans it all).
  */
 export function countOverlap(samples: readonly TimelineSample[], end: number): Overlap {
   const from = samples.map((s) => s.origin);
@@ -29,23 +31,18 @@ export function countOverlap(samples: readonly TimelineSample[], end: number): O
   const lo = from.map((f, i) => Math.min(f, to[i]));
   const hi = from.map((f, i) => Math.max(f, to[i]));
   const byLow = samples.map((_, i) => i).sort((x, y) => lo[x] - lo[y]);
-  const widest = lo.reduce((m, l, i) => Math.max(m, hi[i] - l), 0);
+  const reach = highEnds(byLow.map((i) => hi[i]));
   let best: Overlap = { value: 0, left: 0, right: 0 };
   samples.forEach((_, r) => {
-    // The first entry whose low end could reach back to this sample's start (a second of slack
-    // keeps rounding from leaving one out; the test below is exact).
-    let first = 0;
-    let last = byLow.length;
-    while (first < last) {
-      const mid = (first + last) >> 1;
-      if (lo[byLow[mid]] < from[r] - widest - 1) first = mid + 1;
-      else last = mid;
+    // The entries before `last` are those whose low end is no later than this sample's end.
+    let last = 0;
+    let after = byLow.length;
+    while (last < after) {
+      const mid = (last + after) >> 1;
+      if (lo[byLow[mid]] <= to[r]) last = mid + 1;
+      else after = mid;
     }
-    const meeting: number[] = [];
-    for (let k = first; k < byLow.length && lo[byLow[k]] <= to[r]; k++) {
-      const f = byLow[k];
-      if (f !== r && hi[f] >= from[r]) meeting.push(f);
-    }
+    const meeting = reach.reaching(last, from[r]).map((k) => byLow[k]).filter((f) => f !== r);
     meeting.sort((x, y) => x - y);
     let [a, b, n] = [from[r], to[r], 1];
     for (const f of meeting) {
@@ -57,6 +54,36 @@ export function countOverlap(samples: readonly TimelineSample[], end: number): O
     if (n > best.value) best = { value: n, left: a, right: b };
   });
   return best;
+}
+
+/**
+ * The greatest of the values in every part of a tree over their positions, to list the
+ * positions before `count` whose value is at least `least` in time proportional to how
+ * many there are (times the depth), not to `count`.
+ */
+function highEnds(values: readonly number[]) {
+  let size = 1;
+  while (size < values.length) size *= 2;
+  const top = new Float64Array(2 * size).fill(-Infinity);
+  // A value that is no number reaches nothing, and must not hide the others of its part.
+  values.forEach((v, k) => (top[size + k] = Number.isNaN(v) ? -Infinity : v));
+  for (let node = size - 1; node >= 1; node--) top[node] = Math.max(top[2 * node], top[2 * node + 1]);
+  return {
+    reaching(count: number, least: number): number[] {
+      const found: number[] = [];
+      // Nodes with the first position they cover and how many; the tree's root covers all.
+      const stack: number[] = [1, 0, size];
+      while (stack.length > 0) {
+        const width = stack.pop()!;
+        const first = stack.pop()!;
+        const node = stack.pop()!;
+        if (first >= count || !(top[node] >= least)) continue;
+        if (width === 1) found.push(first);
+        else stack.push(2 * node + 1, first + width / 2, width / 2, 2 * node, first, width / 2);
+      }
+      return found;
+    },
+  };
 }
 
 /** The samples that sound: those of solo rows when a row is solo, else those of existing unmuted rows. */

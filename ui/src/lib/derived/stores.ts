@@ -1,6 +1,6 @@
 // The stores derived from the document, and the working copies that drags edit live.
 import { derived, writable, type Readable, type Writable } from 'svelte/store';
-import { copySample } from '$lib/model/copy';
+import { workingSample } from '$lib/model/copy';
 import { loops } from '$lib/model/sampleTime';
 import { SelectionType } from '$lib/model/enums';
 import type { SampleKey, Selection, TimelineSample, TrackRow } from '$lib/model/types';
@@ -8,11 +8,38 @@ import { audibleSamples, countOverlap, keyCount, patternEndOf, type Overlap } fr
 
 export type KeyWithSample = SampleKey & { sample: string };
 
-/** A writable copy that is rebuilt from its source after every change of the source. */
-function workingCopy<T>(source: Readable<T[]>, copy: (item: T) => T): Writable<T[]> {
+/**
+ * A writable copy that is rebuilt from its source after every change of the source. Items of
+ * the source are immutable, so an item that is still the same object keeps its copy, unless
+ * the copies were written since the last rebuild (a drag edits them in place): then all are
+ * copied afresh, so no trace of an abandoned edit stays.
+ */
+function workingCopy<T extends object>(source: Readable<T[]>, copy: (item: T) => T): Writable<T[]> {
   const working = writable<T[]>([]);
-  source.subscribe((items) => working.set(items.map(copy)));
-  return working;
+  let copies = new WeakMap<T, T>();
+  let written = false;
+  source.subscribe((items) => {
+    const kept = written ? undefined : copies;
+    copies = new WeakMap();
+    written = false;
+    const list = items.map((item) => {
+      const c = (!copies.has(item) && kept?.get(item)) || copy(item);
+      copies.set(item, c);
+      return c;
+    });
+    working.set(list);
+  });
+  return {
+    subscribe: working.subscribe,
+    set(value) {
+      written = true;
+      working.set(value);
+    },
+    update(updater) {
+      written = true;
+      working.update(updater);
+    },
+  };
 }
 
 function selectedKeyOf(selection: Selection | undefined, samples: readonly TimelineSample[]): KeyWithSample | undefined {
@@ -57,7 +84,7 @@ export function createDerivedStores(
   currentSelection: Readable<Selection | undefined>,
 ) {
   return {
-    workingSamples: workingCopy(samples, copySample),
+    workingSamples: workingCopy(samples, workingSample),
     workingTracks: workingCopy(tracks, (r) => ({ ...r })),
     selectedKey: derived([currentSelection, samples], ([sel, list]) => selectedKeyOf(sel, list)),
     allKeys: derived([samples, currentSelection], ([list, sel]) => allKeysOf(list, sel)),

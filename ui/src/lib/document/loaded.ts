@@ -1,6 +1,6 @@
 // Reading a pattern record back into track rows and timeline samples.
 import { isPaletteColor, paletteAfter, paletteAt } from '$lib/model/palette';
-import type { SampleInfos, TimelineSample, TrackRow } from '$lib/model/types';
+import type { ActuatorVolume, SampleInfos, TimelineSample, TrackRow } from '$lib/model/types';
 import type { Pattern, Sample } from '$lib/model/record';
 import { greatestId, newRow, nextRowId } from './rows';
 
@@ -46,6 +46,23 @@ export function rowsFromPattern(pattern: Pattern, palette: readonly string[]): T
 // immutable-update helper a walk over every key and volume of a large pattern to freeze them.
 const frozen = <T extends object>(value: T): T => Object.freeze(value);
 
+// An actuator's volume in a key: a frozen record, and one and the same record wherever a
+// loaded pattern has the same volume for the same actuator. Volumes are small integers, so a
+// large pattern's hundred thousand of them are a few thousand records, made and frozen once
+// (freezing is what costs most in building a loaded key). Edits never change a frozen record:
+// they put a new one in its place.
+const sharedVolumes = new Map<number, ActuatorVolume>();
+
+const small = (n: number): boolean => Number.isInteger(n) && n >= 0 && n <= 255 && !Object.is(n, -0);
+
+function actuatorVolume(volume: number, index: number): ActuatorVolume {
+  if (!small(volume) || !small(index)) return frozen({ volume, index });
+  const at = index * 256 + volume;
+  let shared = sharedVolumes.get(at);
+  if (!shared) sharedVolumes.set(at, (shared = frozen({ volume, index })));
+  return shared;
+}
+
 function timelineSample(d: Sample, track: number, infos: SampleInfos, newId: () => string): TimelineSample {
   const info = infos.get(d.signalIndex) ?? { name: '', duration: 0 };
   return frozen({
@@ -63,7 +80,7 @@ function timelineSample(d: Sample, track: number, infos: SampleInfos, newId: () 
       d.spatKeyframes.map((k) =>
         frozen({
           id: newId(),
-          volumes: frozen(k.weights.map((volume, index) => frozen({ volume, index }))),
+          volumes: frozen(k.weights.map(actuatorVolume)),
           timestamp: k.timestamp,
         }),
       ),

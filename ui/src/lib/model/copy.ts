@@ -17,3 +17,16 @@ export function copySample<S extends TimelineSample>(sample: S): S {
     waypoints: sample.waypoints.map(copyWaypoint),
   };
 }
+
+/**
+ * A sample's copy for live edits: its own keys and envelope points, whose times and values a
+ * drag changes in place; a key's actuator volumes, which no drag changes, are shared while
+ * they are frozen (as the document's always are) and copied otherwise.
+ */
+export function workingSample<S extends TimelineSample>(sample: S): S {
+  return {
+    ...sample,
+    keys: sample.keys.map((k) => (Object.isFrozen(k.volumes) ? { ...k } : copyKey(k))),
+    waypoints: sample.waypoints.map(copyWaypoint),
+  };
+}

@@ -47,10 +47,11 @@ export function keyMarks(
   // another of its size could take no press. Painted ones and elements are kept apart, as
   // the elements lie over the painted diamonds.
   const painted = new Map<string, number>();
+  const byId = new Map(rows.map((r) => [r.id, { locked: r.lock === true, color: colorOf(r.color) }]));
   for (const s of samples) {
-    const row = rows.find((r) => r.id === s.track);
-    const locked = row?.lock === true;
-    const trackColor = row ? colorOf(row.color) : GREY;
+    const row = byId.get(s.track);
+    const locked = row?.locked === true;
+    const trackColor = row ? row.color : GREY;
     const ofKeySample = key?.sample === s.id;
     const ofSelected = chosen.has(s.id) && !locked;
     const limit = loops(s) ? Infinity : effectiveStop(s.duration, s.stopCrop) * s.repeatCount;

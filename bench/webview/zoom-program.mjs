@@ -177,5 +177,17 @@ if (at[20] && at[2000]) {
   goal('worst_zoom_step_2000_vs_median_20_within_3x', at[2000].worst_step_ms / at[20].zoom_step_ms, 3);
 }
 if (at[20]) goal('zoom_step_20_vs_bare_canvas_within_1_3x', at[20].zoom_step_ms / floor, 1.3);
+// A missed goal's note names its figures and where the steps' time went, as the page saw it.
+const parts = (p) => PARTS.map((k) => `${k} ${p[k]}`).join(', ');
+if (at[20] && at[2000]) {
+  const [small, large] = [at[20], at[2000]];
+  goals.zoom_step_2000_vs_20_within_1_5x.note = `median step ${large.zoom_step_ms} ms at 2,000 samples against ${small.zoom_step_ms} ms at 20; `
+    + `median parts at 2,000: ${parts(large.parts_per_step_ms)}; at 20: ${parts(small.parts_per_step_ms)} (ms)`;
+  goals.worst_zoom_step_2000_vs_median_20_within_3x.note = `worst step ${large.worst_step_ms} ms at 2,000 samples against a median of `
+    + `${small.zoom_step_ms} ms at 20; its parts: ${parts(large.parts_of_worst_step_ms)} (ms)`;
+}
 console.log(JSON.stringify({ benchmark: 'zoom-program', runs_per_size: reps, lanes_in_sight: { width, height }, floor_step_ms: floor, sizes: at, goals }, null, 2));
-for (const [name, g] of Object.entries(goals)) console.log(`${g.pass ? 'pass' : 'FAIL'}  ${name}: ${g.figure} (limit ${g.limit})`);
+for (const [name, g] of Object.entries(goals)) {
+  console.log(`${g.pass ? 'pass' : 'FAIL'}  ${name}: ${g.figure} (limit ${g.limit})`);
+  if (!g.pass && g.note) console.log(`      ${g.note}`);
+}

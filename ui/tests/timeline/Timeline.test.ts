@@ -9,6 +9,7 @@ import { SelectionType } from '$lib/model/enums';
 import { contextMenu } from '$lib/page/stores';
 import { currentSelection, samples, tracks, viewStart, workingSamples, workingTracks, zoom as zoomStore } from '$lib/session';
 import { playing } from '$lib/timeline/playback';
+import { EditMode, editMode } from '$lib/timeline/editMode';
 import { forgetEffectData } from '$lib/timeline/effectData';
 import { installFakeBridge, type FakeBridge } from '../fake-bridge';
 import { resizeElement } from '../dom-fakes';
@@ -102,6 +103,34 @@ describe('dropping library effects', () => {
     const lanes = await mountTimeline();
     lanes.dispatchEvent(mouse('mouseup', px(1), TOP + 10));
     expect(dispatched()).toEqual([]);
+  });
+});
+
+describe('the edit mode a handle sets', () => {
+  it('follows the keys while the pointer is over the handle, and ends on any release of a key or the mouse', async () => {
+    seed(undefined, [sample({ origin: 1, duration: 1, track: 0 }), sample({ origin: 3, duration: 1, track: 0 })]);
+    await mountTimeline();
+    const [end] = screen.getAllByTestId('handle-end');
+    await fireEvent(end, mouse('mouseenter', px(2), TOP + 40));
+    expect(get(editMode)).toBe(EditMode.Crop);
+    // [key pressed over the handle, the mode it gives]
+    for (const [init, mode] of [[{ ctrlKey: true }, EditMode.Duplicate], [{ shiftKey: true }, EditMode.Elongate]] as const) {
+      await fireEvent.keyDown(window, init);
+      expect(get(editMode)).toBe(mode);
+      await fireEvent.keyUp(window, {});
+      expect(get(editMode)).toBe(EditMode.Default);
+    }
+    await fireEvent.keyDown(window, { shiftKey: true });
+    window.dispatchEvent(mouse('mouseup', px(5), TOP + 40));
+    expect(get(editMode)).toBe(EditMode.Default);
+    // Away from the handle the keys change nothing.
+    await fireEvent(end, mouse('mouseleave', px(2.5), TOP + 40));
+    await fireEvent.keyDown(window, { ctrlKey: true });
+    expect(get(editMode)).toBe(EditMode.Default);
+    // A release ends a mode another part of the lanes set while handles are shown.
+    editMode.set(EditMode.Move);
+    window.dispatchEvent(mouse('mouseup', px(5), TOP + 40));
+    expect(get(editMode)).toBe(EditMode.Default);
   });
 });
 

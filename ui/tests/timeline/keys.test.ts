@@ -80,6 +80,18 @@ describe('ruler diamonds', () => {
     expect(marks.map((m) => [m.key.id, m.element])).toEqual([['bk', false], ['ck', false], ['wk', true]]);
   });
 
+  it('keeps one element where diamonds of one size cover one another, the one drawn on top', () => {
+    // Two wide blocks on two tracks with their keys at one time, and a third a pixel later.
+    const wide = (id: string, track: number, origin: number) => sample({ id, origin, duration: 1, track, keys: [key(0, 100, `${id}k`)] });
+    const all = [wide('a', 0, 1), wide('b', 1, 1), wide('c', 2, 1.01)];
+    expect(keyMarks(all, rows, undefined, view, 16).map((m) => [m.key.id, m.element])).toEqual([['bk', true], ['ck', true]]);
+    // The selected sample's diamonds are larger: nothing covers them, and they cover nothing.
+    const chosen: Selection = { type: SelectionType.Sample, selection: [all[0]] };
+    expect(keyMarks(all, rows, chosen, view, 16).map((m) => m.key.id)).toEqual(['ak', 'bk', 'ck']);
+    // The selected key is outlined and is never left out.
+    expect(keyMarks(all, rows, keySel('b', all[1].keys[0]), view, 16).map((m) => m.key.id)).toEqual(['ak', 'bk', 'ck']);
+  });
+
   it('leaves out keys far outside the view', () => {
     const a = sample({ origin: 20, keys: [key(0)] });
     expect(keyMarks([a], rows, undefined, view, 16)).toEqual([]);

@@ -42,13 +42,16 @@ export function keyMarks(
   const chosen = selectedIds(selection);
   const key = selection?.type === SelectionType.Keyframe ? selection.selection : undefined;
   const marks: KeyMark[] = [];
-  // Painted diamonds that would cover one another exactly (on the same half pixel: they all
-  // have the small size and the grey) are kept once, as the later of them.
-  const painted = new Map<number, number>();
+  // Diamonds that would cover one another exactly (on the same half pixel, of one size, none
+  // outlined) are kept once, as the later of them, which is drawn on top: an element under
+  // another of its size could take no press. Painted ones and elements are kept apart, as
+  // the elements lie over the painted diamonds.
+  const painted = new Map<string, number>();
+  const byId = new Map(rows.map((r) => [r.id, { locked: r.lock === true, color: colorOf(r.color) }]));
   for (const s of samples) {
-    const row = rows.find((r) => r.id === s.track);
-    const locked = row?.lock === true;
-    const trackColor = row ? colorOf(row.color) : GREY;
+    const row = byId.get(s.track);
+    const locked = row?.locked === true;
+    const trackColor = row ? row.color : GREY;
     const ofKeySample = key?.sample === s.id;
     const ofSelected = chosen.has(s.id) && !locked;
     const limit = loops(s) ? Infinity : effectiveStop(s.duration, s.stopCrop) * s.repeatCount;
@@ -64,8 +67,8 @@ export function keyMarks(
       const x = timeToX(t, view);
       const element = wide || isSelected || ofKeySample || ofSelected;
       const fill = isSelected || ofKeySample || ofSelected ? trackColor : GREY;
-      const place = Math.round(x * 2);
-      const covered = element ? undefined : painted.get(place);
+      const place = `${element ? 'e' : 'p'}${Math.round(x * 2)}:${size}`;
+      const covered = isSelected ? undefined : painted.get(place);
       const mark: KeyMark = {
         // The volumes are the record's own: a press copies the key.
         key: { ...k, sample: s.id },
@@ -79,7 +82,7 @@ export function keyMarks(
         marks[covered] = mark;
         continue;
       }
-      if (!element) painted.set(place, marks.length);
+      if (!isSelected) painted.set(place, marks.length);
       marks.push(mark);
     }
   }

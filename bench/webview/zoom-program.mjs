@@ -2,17 +2,19 @@
 // 1920x1080 opens a pattern of 20 or 2,000 samples on 20 tracks and presses Unzoom four times
 // (each a first visit of its zoom level), then Zoom, Unzoom and Zoom four times each (repeat
 // visits). Each step is timed in the page from the press to the second animation frame after
-// it. The program is driven through its web view's remote inspector (inside this run's private
-// network), as traced-app.mjs says. One more run of each size records the web view's own
-// Timeline and sums, per step, its style recalculations, layouts, paints and script. The floor is a bare page in a bare web view of
-// the same toolkit that repaints one canvas of the lanes' size in sight, timed the same way.
+// it; the steps begin once the page has painted nothing for a while after the open (settle in
+// inspector.mjs). The program is driven through its web view's remote inspector (inside this
+// run's private network), as traced-app.mjs says. One more run of each size records the web
+// view's own Timeline and sums, per step, its style recalculations, layouts, paints and script.
+// The floor is a bare page in a bare web view of the same toolkit that repaints one canvas of
+// the lanes' size in sight, timed the same way.
 // Signing in needs the local sign-in service: bench-zoom-program in the build's bench folder
 // runs this as the end-to-end tests run.
 import { execFileSync } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { median, reps, round, view } from './lib.mjs';
-import { breakdown } from './inspector.mjs';
+import { breakdown, settle } from './inspector.mjs';
 import { patternFile, TRACKS } from './pattern-file.mjs';
 import { PRESS, SHOWS, startTracedApp, TYPE } from './traced-app.mjs';
 
@@ -106,10 +108,10 @@ async function run(n, traced) {
     page.answer(`open:${patternFile(n)}`);
     await page.menu('file', 'Open File');
     await until(async () => (await page.run(HEADERS)) >= TRACKS, `the pattern of ${n} samples opens`, 120000);
-    await page.run('async () => new Promise((r) => setTimeout(r, 500))');
+    await settle(page.inspector);
     if (traced) {
-      await page.inspector.call('Timeline.enable').catch(() => {});
-      await page.inspector.call('Timeline.start', { maxCallStackDepth: 0 });
+      // QS_BENCH_STACK_DEPTH=N gives the records of invalidations their script's stack.
+      await page.inspector.call('Timeline.start', { maxCallStackDepth: Number(process.env.QS_BENCH_STACK_DEPTH ?? 0) });
     }
     const steps = [];
     for (const [i, button] of [...FIRST, ...REPEAT].entries()) {

@@ -14,10 +14,11 @@ export function viteBuild(config, outDir) {
   execFileSync('npx', ['--no-install', ...args], { cwd: path.join(top, 'ui'), stdio: ['ignore', 'ignore', 'inherit'] });
 }
 
-// One run of the viewer over `dir`/`page`; resolves with its JSON line.
-export function view(dir, page, env = {}, timeoutMs = 600000) {
+// One run of the viewer over `dir`/`page` (in a window of `size` [width, height] when given);
+// resolves with its JSON line.
+export function view(dir, page, env = {}, timeoutMs = 600000, size = []) {
   return new Promise((resolve, reject) => {
-    const child = spawn(viewer, [dir, page], {
+    const child = spawn(viewer, [dir, page, ...size.map(String)], {
       env: { ...process.env, GSETTINGS_BACKEND: 'memory', ...env },
       stdio: ['ignore', 'pipe', 'ignore'],
     });

@@ -6,8 +6,8 @@
 // inspector.mjs). The program is driven through its web view's remote inspector (inside this
 // run's private network), as traced-app.mjs says. One more run of each size records the web
 // view's own Timeline and sums, per step, its style recalculations, layouts, paints and script.
-// The floor is a bare page in a bare web view of the same toolkit that repaints one canvas of
-// the lanes' size in sight, timed the same way.
+// The floor is a bare page in a bare web view of the same toolkit, in a window of the program's
+// size, that repaints one canvas of the lanes' size in sight, timed the same way.
 // Signing in needs the local sign-in service: bench-zoom-program in the build's bench folder
 // runs this as the end-to-end tests run.
 import { execFileSync } from 'node:child_process';
@@ -28,22 +28,25 @@ const { createAccount, freshCredentials } = await e2e('account.js');
 const { freePort } = await e2e('app.js');
 
 const sizes = (process.env.QS_BENCH_SIZES ?? '20,2000').split(',').map(Number);
+// The program's window, and the floor's: a frame of this web view costs more in a larger window
+// whatever it repaints (measured: the floor's step 22 ms at 1600x900, 30 ms at 1920x1080, load 5-7).
+const WINDOW = [1920, 1080];
 const FIRST = Array(4).fill('zoom-out');
 const REPEAT = [...Array(4).fill('zoom-in'), ...Array(4).fill('zoom-out'), ...Array(4).fill('zoom-in')];
 
 
-// One press of a toolbar button and two animation frames; gives the milliseconds, whole and in
-// parts: the page's script that answers the press (the stores and the components, run in the
+// One action in the page and two animation frames; gives the milliseconds, whole and in parts:
+// the page's script that answers the action (the stores and the components, run in the
 // microtasks it queues), the wait for the next frame, the frame's callbacks (the canvases'
 // painting and the elements made in slices) and the rest until the second frame (the web
 // view's style, layout and painting). Marks its start and end on the web view's Timeline.
-const STEP = `async (button, mark) => {
+const timedStep = (action) => `async (arg, mark) => {
   await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
   console.timeStamp(mark + ':begin');
   const t0 = performance.now();
   let frameStart = 0;
   requestAnimationFrame(() => (frameStart = performance.now()));
-  document.querySelector('[data-testid="' + button + '"]').click();
+  ${action}
   await new Promise((r) => queueMicrotask(() => queueMicrotask(() => queueMicrotask(r))));
   const t1 = performance.now();
   await new Promise((r) => requestAnimationFrame(() => r(performance.now())));
@@ -53,6 +56,22 @@ const STEP = `async (button, mark) => {
   console.timeStamp(mark + ':end');
   return { ms: t3 - t0, script: t1 - t0, to_frame: frameStart - t1, frame_callbacks: t2 - frameStart, render: t3 - t2 };
 }`;
+
+// A zoom step: one press of the toolbar button `arg`.
+const STEP = timedStep(`document.querySelector('[data-testid="' + arg + '"]').click();`);
+
+// The floor inside the program: the lanes' grid canvas drawn again onto itself, the same
+// pixels, and nothing else changed. What the program's web view takes to show a repainted canvas
+// of the lanes' size among the editor's parts bounds a zoom step from below.
+const CANVAS_STEP = timedStep(`{
+  const c = document.querySelector('[data-testid="grid-canvas"]');
+  const ctx = c.getContext('2d');
+  ctx.save();
+  ctx.setTransform(1, 0, 0, 1, 0, 0);
+  ctx.globalCompositeOperation = 'copy';
+  ctx.drawImage(c, 0, 0);
+  ctx.restore();
+}`);
 
 // The lanes' size in sight, in CSS pixels.
 const SIGHT = `async () => {
@@ -86,7 +105,7 @@ async function editor() {
     await app.until(TYPE, 'the password field', 20000, 'password-input', password);
     await app.until(PRESS, 'the sign-in button', 20000, 'sign-in');
     await app.until(SHOWS, 'the editor', 30000, 'editor-page');
-    execFileSync('xdotool', ['search', '--name', '^Studio.*', 'windowsize', '--sync', '1920', '1080']);
+    execFileSync('xdotool', ['search', '--name', '^Studio.*', 'windowsize', '--sync', ...WINDOW.map(String)]);
     return {
       ...app,
       menu: async (menu, name) => {
@@ -117,6 +136,8 @@ async function run(n, traced) {
     for (const [i, button] of [...FIRST, ...REPEAT].entries()) {
       steps.push({ first: i < FIRST.length, ...(await page.run(STEP, button, `step${i}`)) });
     }
+    const canvasSteps = [];
+    if (!traced) for (let i = 0; i < FIRST.length + REPEAT.length; i++) canvasSteps.push(await page.run(CANVAS_STEP, '', `canvas${i}`));
     const sight = await page.run(SIGHT);
     console.error(`${what}: ${steps.map((x) => Math.round(x.ms)).join(' ')} ms`);
     if (traced) {
@@ -127,7 +148,7 @@ async function run(n, traced) {
       if (process.env.QS_BENCH_RECORDS) writeFileSync(`${process.env.QS_BENCH_RECORDS}-${n}.json`, JSON.stringify(page.inspector.records));
       steps.forEach((s, i) => (s.work = breakdown(page.inspector.records, `step${i}:begin`, `step${i}:end`)));
     }
-    return { steps, sight };
+    return { steps, canvasSteps, sight };
   } finally {
     await page.stop();
   }
@@ -138,12 +159,13 @@ const traces = {};
 for (let r = 0; r < reps; r++) for (const n of sizes) (runs[n] ??= []).push(await run(n, false));
 for (const n of sizes) traces[n] = await run(n, true);
 
-// The floor: the same steps' count on a bare page with a canvas of the lanes' size in sight.
+// The floor: the same steps' count on a bare page with a canvas of the lanes' size in sight, in a
+// window of the program's size.
 const [width, height] = traces[sizes[0]].sight;
 const floorRuns = [];
 for (let r = 0; r < Math.max(1, reps); r++) {
   const out = await view(import.meta.dirname, `floor-canvas.html?w=${width}&h=${height}&steps=${FIRST.length + REPEAT.length}`,
-    { WEBKIT_DISABLE_COMPOSITING_MODE: '1', BENCH_ACCELERATION: 'never' });
+    { WEBKIT_DISABLE_COMPOSITING_MODE: '1', BENCH_ACCELERATION: 'never' }, undefined, WINDOW);
   floorRuns.push(...out.page.step_ms);
 }
 
@@ -171,6 +193,7 @@ for (const n of sizes) {
   };
 }
 const floor = round(median(floorRuns));
+const canvasInProgram = round(median((runs[sizes[0]] ?? []).flatMap((x) => x.canvasSteps.map((s) => s.ms))));
 
 const goals = {};
 const goal = (name, figure, limit) => (goals[name] = { figure: round(figure), limit, pass: figure <= limit });
@@ -178,6 +201,14 @@ if (at[20] && at[2000]) {
   goal('zoom_step_2000_vs_20_within_1_5x', at[2000].zoom_step_ms / at[20].zoom_step_ms, 1.5);
   goal('worst_zoom_step_2000_vs_median_20_within_3x', at[2000].worst_step_ms / at[20].zoom_step_ms, 3);
 }
-if (at[20]) goal('zoom_step_20_vs_bare_canvas_within_1_3x', at[20].zoom_step_ms / floor, 1.3);
-console.log(JSON.stringify({ benchmark: 'zoom-program', runs_per_size: reps, lanes_in_sight: { width, height }, floor_step_ms: floor, sizes: at, goals }, null, 2));
-for (const [name, g] of Object.entries(goals)) console.log(`${g.pass ? 'pass' : 'FAIL'}  ${name}: ${g.figure} (limit ${g.limit})`);
+if (at[20]) {
+  goal('zoom_step_20_vs_bare_canvas_within_1_3x', at[20].zoom_step_ms / floor, 1.3);
+  const p = at[20].parts_per_step_ms;
+  goals.zoom_step_20_vs_bare_canvas_within_1_3x.note =
+    `the step's ${at[20].zoom_step_ms} ms are script ${p.script}, wait ${p.to_frame}, frame callbacks ${p.frame_callbacks}, render ${p.render} (medians); ` +
+    `a step that only repaints the lanes' grid canvas in the program takes ${canvasInProgram} ms against the bare page's ${floor} ms, ` +
+    `so what bounds it is the editor's own work: its script and the web view repainting the ruler and the lanes' canvases and elements`;
+}
+console.log(JSON.stringify({ benchmark: 'zoom-program', runs_per_size: reps, lanes_in_sight: { width, height }, floor_step_ms: floor,
+  canvas_step_in_program_ms: canvasInProgram, sizes: at, goals }, null, 2));
+for (const [name, g] of Object.entries(goals)) console.log(`${g.pass ? 'pass' : 'FAIL'}  ${name}: ${g.figure} (limit ${g.limit})${g.note && !g.pass ? ` — ${g.note}` : ''}`);

@@ -14,11 +14,10 @@ export function viteBuild(config, outDir) {
   execFileSync('npx', ['--no-install', ...args], { cwd: path.join(top, 'ui'), stdio: ['ignore', 'ignore', 'inherit'] });
 }
 
-// One run of the viewer over `dir`/`page` (in a window of `size` [width, height] when given);
-// resolves with its JSON line.
-export function view(dir, page, env = {}, timeoutMs = 600000, size = []) {
+// One run of the viewer over `dir`/`page`; resolves with its JSON line.
+export function view(dir, page, env = {}, timeoutMs = 600000) {
   return new Promise((resolve, reject) => {
-    const child = spawn(viewer, [dir, page, ...size.map(String)], {
+    const child = spawn(viewer, [dir, page], {
       env: { ...process.env, GSETTINGS_BACKEND: 'memory', ...env },
       stdio: ['ignore', 'pipe', 'ignore'],
     });

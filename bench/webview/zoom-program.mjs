@@ -6,8 +6,9 @@
 // inspector.mjs). The program is driven through its web view's remote inspector (inside this
 // run's private network), as traced-app.mjs says. One more run of each size records the web
 // view's own Timeline and sums, per step, its style recalculations, layouts, paints and script.
-// The floor is a bare page in a bare web view of the same toolkit, in a window of the program's
-// size, that repaints one canvas of the lanes' size in sight, timed the same way.
+// The floor is a bare page in a bare web view of the same toolkit that repaints one canvas of
+// the lanes' size in sight, timed the same way; a step that repaints only the lanes' grid canvas
+// in the program is timed beside it.
 // Signing in needs the local sign-in service: bench-zoom-program in the build's bench folder
 // runs this as the end-to-end tests run.
 import { execFileSync } from 'node:child_process';
@@ -28,9 +29,6 @@ const { createAccount, freshCredentials } = await e2e('account.js');
 const { freePort } = await e2e('app.js');
 
 const sizes = (process.env.QS_BENCH_SIZES ?? '20,2000').split(',').map(Number);
-// The program's window, and the floor's: a frame of this web view costs more in a larger window
-// whatever it repaints (measured: the floor's step 22 ms at 1600x900, 30 ms at 1920x1080, load 5-7).
-const WINDOW = [1920, 1080];
 const FIRST = Array(4).fill('zoom-out');
 const REPEAT = [...Array(4).fill('zoom-in'), ...Array(4).fill('zoom-out'), ...Array(4).fill('zoom-in')];
 
@@ -105,7 +103,7 @@ async function editor() {
     await app.until(TYPE, 'the password field', 20000, 'password-input', password);
     await app.until(PRESS, 'the sign-in button', 20000, 'sign-in');
     await app.until(SHOWS, 'the editor', 30000, 'editor-page');
-    execFileSync('xdotool', ['search', '--name', '^Studio.*', 'windowsize', '--sync', ...WINDOW.map(String)]);
+    execFileSync('xdotool', ['search', '--name', '^Studio.*', 'windowsize', '--sync', '1920', '1080']);
     return {
       ...app,
       menu: async (menu, name) => {
@@ -159,13 +157,12 @@ const traces = {};
 for (let r = 0; r < reps; r++) for (const n of sizes) (runs[n] ??= []).push(await run(n, false));
 for (const n of sizes) traces[n] = await run(n, true);
 
-// The floor: the same steps' count on a bare page with a canvas of the lanes' size in sight, in a
-// window of the program's size.
+// The floor: the same steps' count on a bare page with a canvas of the lanes' size in sight.
 const [width, height] = traces[sizes[0]].sight;
 const floorRuns = [];
 for (let r = 0; r < Math.max(1, reps); r++) {
   const out = await view(import.meta.dirname, `floor-canvas.html?w=${width}&h=${height}&steps=${FIRST.length + REPEAT.length}`,
-    { WEBKIT_DISABLE_COMPOSITING_MODE: '1', BENCH_ACCELERATION: 'never' }, undefined, WINDOW);
+    { WEBKIT_DISABLE_COMPOSITING_MODE: '1', BENCH_ACCELERATION: 'never' });
   floorRuns.push(...out.page.step_ms);
 }
 
@@ -193,7 +190,7 @@ for (const n of sizes) {
   };
 }
 const floor = round(median(floorRuns));
-const canvasInProgram = round(median((runs[sizes[0]] ?? []).flatMap((x) => x.canvasSteps.map((s) => s.ms))));
+const canvasInProgram = round(median((runs[20] ?? []).flatMap((x) => x.canvasSteps.map((s) => s.ms))));
 
 const goals = {};
 const goal = (name, figure, limit) => (goals[name] = { figure: round(figure), limit, pass: figure <= limit });

@@ -137,3 +137,28 @@ export function breakdown(records, from, to) {
   }
   return sums;
 }
+
+/**
+ * Waits until the page has painted nothing for `quietMs` (at most `limitMs`), read from the
+ * Timeline's Paint records; the records of the wait are dropped. After a pattern opens, the web
+ * view's overlay scrollbars of the rows and the library show, stay for a while and then fade
+ * out, painting strips of both edges every frame for about two seconds; a step measured then
+ * paints the box around them and the lanes. The quiet has to outlast the scrollbars' stay.
+ */
+export async function settle(page, quietMs = 2500, limitMs = 20000) {
+  const from = page.records.length;
+  const paints = () => [...walk(page.records.slice(from))].filter((r) => r.type === 'Paint').length;
+  await page.call('Timeline.enable').catch(() => {});
+  await page.call('Timeline.start', { maxCallStackDepth: 0 });
+  const end = Date.now() + limitMs;
+  let seen = paints();
+  let since = Date.now();
+  while (Date.now() < end && Date.now() - since < quietMs) {
+    await sleep(100);
+    const n = paints();
+    if (n !== seen) [seen, since] = [n, Date.now()];
+  }
+  await page.call('Timeline.stop');
+  await sleep(100);
+  page.records.splice(from);
+}

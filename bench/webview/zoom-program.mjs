@@ -2,17 +2,20 @@
 // 1920x1080 opens a pattern of 20 or 2,000 samples on 20 tracks and presses Unzoom four times
 // (each a first visit of its zoom level), then Zoom, Unzoom and Zoom four times each (repeat
 // visits). Each step is timed in the page from the press to the second animation frame after
-// it. The program is driven through its web view's remote inspector (inside this run's private
-// network), as traced-app.mjs says. One more run of each size records the web view's own
-// Timeline and sums, per step, its style recalculations, layouts, paints and script. The floor is a bare page in a bare web view of
-// the same toolkit that repaints one canvas of the lanes' size in sight, timed the same way.
+// it; the steps begin once the page has painted nothing for a while after the open (settle in
+// inspector.mjs). The program is driven through its web view's remote inspector (inside this
+// run's private network), as traced-app.mjs says. One more run of each size records the web
+// view's own Timeline and sums, per step, its style recalculations, layouts, paints and script.
+// The floor is a bare page in a bare web view of the same toolkit that repaints one canvas of
+// the lanes' size in sight, timed the same way; a step that repaints only the lanes' grid canvas
+// in the program is timed beside it.
 // Signing in needs the local sign-in service: bench-zoom-program in the build's bench folder
 // runs this as the end-to-end tests run.
 import { execFileSync } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { median, reps, round, view } from './lib.mjs';
-import { breakdown } from './inspector.mjs';
+import { breakdown, settle } from './inspector.mjs';
 import { patternFile, TRACKS } from './pattern-file.mjs';
 import { PRESS, SHOWS, startTracedApp, TYPE } from './traced-app.mjs';
 
@@ -30,18 +33,18 @@ const FIRST = Array(4).fill('zoom-out');
 const REPEAT = [...Array(4).fill('zoom-in'), ...Array(4).fill('zoom-out'), ...Array(4).fill('zoom-in')];
 
 
-// One press of a toolbar button and two animation frames; gives the milliseconds, whole and in
-// parts: the page's script that answers the press (the stores and the components, run in the
+// One action in the page and two animation frames; gives the milliseconds, whole and in parts:
+// the page's script that answers the action (the stores and the components, run in the
 // microtasks it queues), the wait for the next frame, the frame's callbacks (the canvases'
 // painting and the elements made in slices) and the rest until the second frame (the web
 // view's style, layout and painting). Marks its start and end on the web view's Timeline.
-const STEP = `async (button, mark) => {
+const timedStep = (action) => `async (arg, mark) => {
   await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
   console.timeStamp(mark + ':begin');
   const t0 = performance.now();
   let frameStart = 0;
   requestAnimationFrame(() => (frameStart = performance.now()));
-  document.querySelector('[data-testid="' + button + '"]').click();
+  ${action}
   await new Promise((r) => queueMicrotask(() => queueMicrotask(() => queueMicrotask(r))));
   const t1 = performance.now();
   await new Promise((r) => requestAnimationFrame(() => r(performance.now())));
@@ -51,6 +54,22 @@ const STEP = `async (button, mark) => {
   console.timeStamp(mark + ':end');
   return { ms: t3 - t0, script: t1 - t0, to_frame: frameStart - t1, frame_callbacks: t2 - frameStart, render: t3 - t2 };
 }`;
+
+// A zoom step: one press of the toolbar button `arg`.
+const STEP = timedStep(`document.querySelector('[data-testid="' + arg + '"]').click();`);
+
+// The floor inside the program: the lanes' grid canvas drawn again onto itself, the same
+// pixels, and nothing else changed. What the program's web view takes to show a repainted canvas
+// of the lanes' size among the editor's parts bounds a zoom step from below.
+const CANVAS_STEP = timedStep(`{
+  const c = document.querySelector('[data-testid="grid-canvas"]');
+  const ctx = c.getContext('2d');
+  ctx.save();
+  ctx.setTransform(1, 0, 0, 1, 0, 0);
+  ctx.globalCompositeOperation = 'copy';
+  ctx.drawImage(c, 0, 0);
+  ctx.restore();
+}`);
 
 // The lanes' size in sight, in CSS pixels.
 const SIGHT = `async () => {
@@ -106,15 +125,17 @@ async function run(n, traced) {
     page.answer(`open:${patternFile(n)}`);
     await page.menu('file', 'Open File');
     await until(async () => (await page.run(HEADERS)) >= TRACKS, `the pattern of ${n} samples opens`, 120000);
-    await page.run('async () => new Promise((r) => setTimeout(r, 500))');
+    await settle(page.inspector);
     if (traced) {
-      await page.inspector.call('Timeline.enable').catch(() => {});
-      await page.inspector.call('Timeline.start', { maxCallStackDepth: 0 });
+      // QS_BENCH_STACK_DEPTH=N gives the records of invalidations their script's stack.
+      await page.inspector.call('Timeline.start', { maxCallStackDepth: Number(process.env.QS_BENCH_STACK_DEPTH ?? 0) });
     }
     const steps = [];
     for (const [i, button] of [...FIRST, ...REPEAT].entries()) {
       steps.push({ first: i < FIRST.length, ...(await page.run(STEP, button, `step${i}`)) });
     }
+    const canvasSteps = [];
+    if (!traced) for (let i = 0; i < FIRST.length + REPEAT.length; i++) canvasSteps.push(await page.run(CANVAS_STEP, '', `canvas${i}`));
     const sight = await page.run(SIGHT);
     console.error(`${what}: ${steps.map((x) => Math.round(x.ms)).join(' ')} ms`);
     if (traced) {
@@ -125,7 +146,7 @@ async function run(n, traced) {
       if (process.env.QS_BENCH_RECORDS) writeFileSync(`${process.env.QS_BENCH_RECORDS}-${n}.json`, JSON.stringify(page.inspector.records));
       steps.forEach((s, i) => (s.work = breakdown(page.inspector.records, `step${i}:begin`, `step${i}:end`)));
     }
-    return { steps, sight };
+    return { steps, canvasSteps, sight };
   } finally {
     await page.stop();
   }
@@ -169,6 +190,7 @@ for (const n of sizes) {
   };
 }
 const floor = round(median(floorRuns));
+const canvasInProgram = round(median((runs[20] ?? []).flatMap((x) => x.canvasSteps.map((s) => s.ms))));
 
 const goals = {};
 const goal = (name, figure, limit) => (goals[name] = { figure: round(figure), limit, pass: figure <= limit });
@@ -176,7 +198,14 @@ if (at[20] && at[2000]) {
   goal('zoom_step_2000_vs_20_within_1_5x', at[2000].zoom_step_ms / at[20].zoom_step_ms, 1.5);
   goal('worst_zoom_step_2000_vs_median_20_within_3x', at[2000].worst_step_ms / at[20].zoom_step_ms, 3);
 }
-if (at[20]) goal('zoom_step_20_vs_bare_canvas_within_1_3x', at[20].zoom_step_ms / floor, 1.3);
+if (at[20]) {
+  goal('zoom_step_20_vs_bare_canvas_within_1_3x', at[20].zoom_step_ms / floor, 1.3);
+  const p = at[20].parts_per_step_ms;
+  goals.zoom_step_20_vs_bare_canvas_within_1_3x.note =
+    `the step's ${at[20].zoom_step_ms} ms are script ${p.script}, wait ${p.to_frame}, frame callbacks ${p.frame_callbacks}, render ${p.render} (medians); ` +
+    `a step that only repaints the lanes' grid canvas in the program takes ${canvasInProgram} ms against the bare page's ${floor} ms, ` +
+    `so what bounds it is the editor's own work: its script and the web view repainting the ruler and the lanes' canvases and elements`;
+}
 // A missed goal's note names its figures and where the steps' time went, as the page saw it.
 const parts = (p) => PARTS.map((k) => `${k} ${p[k]}`).join(', ');
 if (at[20] && at[2000]) {
@@ -186,7 +215,8 @@ if (at[20] && at[2000]) {
   goals.worst_zoom_step_2000_vs_median_20_within_3x.note = `worst step ${large.worst_step_ms} ms at 2,000 samples against a median of `
     + `${small.zoom_step_ms} ms at 20; its parts: ${parts(large.parts_of_worst_step_ms)} (ms)`;
 }
-console.log(JSON.stringify({ benchmark: 'zoom-program', runs_per_size: reps, lanes_in_sight: { width, height }, floor_step_ms: floor, sizes: at, goals }, null, 2));
+console.log(JSON.stringify({ benchmark: 'zoom-program', runs_per_size: reps, lanes_in_sight: { width, height }, floor_step_ms: floor,
+  canvas_step_in_program_ms: canvasInProgram, sizes: at, goals }, null, 2));
 for (const [name, g] of Object.entries(goals)) {
   console.log(`${g.pass ? 'pass' : 'FAIL'}  ${name}: ${g.figure} (limit ${g.limit})`);
   if (!g.pass && g.note) console.log(`      ${g.note}`);

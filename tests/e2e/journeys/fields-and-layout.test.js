@@ -172,15 +172,20 @@ for (const [width, height] of SIZES) {
 const TIMELINE_RECTS = `
   const rect = (id) => {
     const r = document.querySelector('[data-testid="' + id + '"]').getBoundingClientRect();
-    return { left: r.left, right: r.right, width: r.width };
+    return { left: r.left, right: r.right, width: r.width, top: r.top, bottom: r.bottom };
   };
   return { lanes: rect('lanes'), ruler: rect('timeline-ruler'), scrollbar: rect('timeline-scrollbar'),
-    column: rect('editor-column'), window: window.innerWidth };
+    body: rect('timeline-body'), transport: rect('transport'), column: rect('editor-column'), window: window.innerWidth };
 `;
 
 /** What is wrong with the timeline's row at the window's present size: empty when nothing. */
-function timelineFaults({ lanes, ruler, scrollbar, column, window: W }) {
+function timelineFaults({ lanes, ruler, scrollbar, body, transport, column, window: W }) {
   const faults = [];
+  // The scrollbar lies at the foot of the rows, over the transport bar.
+  if (scrollbar.top < body.top || scrollbar.bottom > transport.top) {
+    faults.push(`scrollbar ${scrollbar.top}..${scrollbar.bottom} not between the rows' top ${body.top} and the transport's ${transport.top}`);
+  }
+  if (transport.top - scrollbar.bottom > 16) faults.push(`scrollbar ends ${transport.top - scrollbar.bottom} px over the transport`);
   if (Math.abs(lanes.left - ruler.left) > 1) faults.push(`lanes start at ${lanes.left}, the ruler at ${ruler.left}`);
   if (Math.abs(lanes.width - ruler.width) > 1) faults.push(`lanes ${lanes.width} wide, the ruler ${ruler.width}`);
   if (Math.abs(scrollbar.width - ruler.width) > 1) faults.push(`scrollbar ${scrollbar.width} wide, the ruler ${ruler.width}`);

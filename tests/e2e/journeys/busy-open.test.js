@@ -53,10 +53,10 @@ test('a long open shows the busy sign over the old pattern until the new one is 
     assert.ok(painted - chosen > 150, `the open took ${painted - chosen} ms`);
     assert.equal(seen.length, 2, JSON.stringify(seen));
     assert.deepEqual(seen.map((s) => [s.shown, s.busyRoot]), [[true, true], [false, false]]);
-    // The sign comes 150 ms after the choice whatever the page holds by then: the old pattern
-    // on a slow machine, the new one's stores (not yet painted) on a quick one.
+    // The sign comes over the old pattern: 150 ms after the choice, or as soon as the answer
+    // shows a pattern this large, whichever is first; it goes once the new one is painted.
+    assert.equal(seen[0].large, false, 'the sign came after the new pattern was shown');
     assert.equal(seen[1].large, true, 'the sign went before the new pattern was shown');
-    assert.ok(seen[0].at - chosen >= 150, `the sign came ${seen[0].at - chosen} ms after the choice`);
     assert.ok(seen[1].at >= painted - 50, 'the sign went before the new pattern was painted');
     await until(async () => (await ed.findAll('busy-sign')).length === 0, 'no busy sign');
     assert.ok(await driver.executeScript(`return document.querySelector('[data-testid="track-name"]').value === 'Large 1'`));

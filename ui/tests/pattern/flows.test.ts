@@ -10,6 +10,7 @@ import {
 import type { Pattern } from '$lib/model/record';
 import { createToasts } from '$lib/notices/toasts';
 import { BUSY_AFTER_MS, createBusy } from '$lib/notices/busy';
+import { LONG_OPEN_SAMPLES } from '$lib/pattern/flows';
 import { installFakeBridge, Refusal, type FakeBridge } from '../fake-bridge';
 import { key, row, sample } from '../model/fixtures';
 import { harness } from '../document/harness';
@@ -140,6 +141,23 @@ describe('openPattern', () => {
     await opening;
     expect(get(busy)).toBe(false);
     expect(bridge.listenerCount('opening_file')).toBe(0);
+  });
+
+  it('shows the sign of a large open before its stores, and has it painted over the old pattern first', async () => {
+    const large: Pattern = { ...loaded, tracks: [{ ...loaded.tracks[0], samples: Array(LONG_OPEN_SAMPLES).fill(loaded.tracks[0].samples[0]) }] };
+    for (const [what, pattern, early] of [['large', large, true], ['small', loaded, false]] as const) {
+      const paints: [boolean, string][] = [];
+      const { h, flows, busy } = setup(async () => void paints.push([get(busy), h.rows()[0].name]));
+      h.run(h.doc.tracks.actions.renameTrack(0, 'Mine'));
+      bridge.handle('plugin:file|load_file', () => {
+        bridge.fire('opening_file', null);
+        return { file, pattern };
+      });
+      await flows.openPattern();
+      // Answered at once: only the large open shows its sign, painted before the new rows come.
+      expect(paints, what).toEqual(early ? [[true, 'Mine'], [true, 'Kick']] : [[false, 'Kick']]);
+      expect(get(busy), what).toBe(false);
+    }
   });
 
   it('shows no busy sign for a quick open, a failed one or a cancelled dialog', async () => {

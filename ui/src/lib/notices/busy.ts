@@ -5,9 +5,17 @@ import { writable, type Readable } from 'svelte/store';
 /** Work this quick shows no sign. */
 export const BUSY_AFTER_MS = 150;
 
+/** One piece of work the sign stands for. */
+export interface BusyWork {
+  /** Shows the sign at once, for work known to be long before it has lasted `after` ms. */
+  now(): void;
+  /** The work is over: the sign goes unless other work still shows it. */
+  end(): void;
+}
+
 export interface Busy extends Readable<boolean> {
-  /** Work begins: the sign shows once it has lasted `after` ms; the function given ends it. */
-  begin(after?: number): () => void;
+  /** Work begins: the sign shows once it has lasted `after` ms, or when told `now`. */
+  begin(after?: number): BusyWork;
 }
 
 /** A busy sign of its own (tests); the page uses `busy`. */
@@ -19,15 +27,21 @@ export function createBusy(): Busy {
     begin(after = BUSY_AFTER_MS) {
       let ended = false;
       let counted = false;
-      const timer = setTimeout(() => {
+      const show = () => {
+        if (ended || counted) return;
         counted = true;
-        if (showing++ === 0) shown.set(true);
-      }, after);
-      return () => {
-        if (ended) return;
-        ended = true;
         clearTimeout(timer);
-        if (counted && --showing === 0) shown.set(false);
+        if (showing++ === 0) shown.set(true);
+      };
+      const timer = setTimeout(show, after);
+      return {
+        now: show,
+        end: () => {
+          if (ended) return;
+          ended = true;
+          clearTimeout(timer);
+          if (counted && --showing === 0) shown.set(false);
+        },
       };
     },
   };

@@ -11,7 +11,7 @@ import { getSampleInfos } from '$lib/plugins/library';
 import { readStore, type Readable } from '$lib/store/contract';
 import type { TrackerAction } from '$lib/store/tracker';
 import type { Toasts } from '$lib/notices/toasts';
-import { busy as pageBusy, painted as pagePainted, type Busy } from '$lib/notices/busy';
+import { busy as pageBusy, painted as pagePainted, type Busy, type BusyWork } from '$lib/notices/busy';
 import { buildPattern } from './build';
 import type { FileName, Pattern } from '$lib/model/record';
 import { unsendable } from './sendable';
@@ -21,6 +21,12 @@ export const SAVE_NO_FILE = 'File not saved. Please select a file';
 export const SAVE_ACCESS_DENIED = 'File not saved. Access denied';
 export const SAVE_INVALID = 'File not saved. Data are invalid';
 export const OPEN_ACCESS_DENIED = 'Cannot open the file';
+
+/** Patterns of this many samples or more take longer to show than the busy sign waits. */
+export const LONG_OPEN_SAMPLES = 1000;
+
+const longOpen = (pattern: Pattern): boolean =>
+  pattern.tracks.reduce((n, track) => n + track.samples.length, 0) >= LONG_OPEN_SAMPLES;
 
 export interface FlowDeps {
   tracks: Readable<TrackRow[]>;
@@ -111,24 +117,32 @@ export function createPatternFlows(deps: FlowDeps) {
   // timeline (open:chosen, open:answered, open:stored, open:painted) for the benchmarks.
   async function openPattern(): Promise<void> {
     const busy = deps.busy ?? pageBusy;
-    let end: (() => void) | undefined;
+    const painted = deps.painted ?? pagePainted;
+    let work: BusyWork | undefined;
     const stopListening = onOpeningFile(() => {
       mark('open:chosen');
-      end ??= busy.begin();
+      work ??= busy.begin();
     });
     try {
       const answer = await loadFile();
       mark('open:answered');
-      end ??= busy.begin();
+      work ??= busy.begin();
+      // A large pattern's stores and first paint hold the page longer than the sign waits,
+      // and a page held can neither start the sign's timer nor paint it: the sign shows now,
+      // and is painted, over the old pattern, before that work begins.
+      if (longOpen(answer.pattern)) {
+        work.now();
+        await painted();
+      }
       await adopt(answer.pattern, answer.file);
       mark('open:stored');
-      await (deps.painted ?? pagePainted)();
+      await painted();
       mark('open:painted');
     } catch (e) {
       const text = openFailure(e);
       if (text !== undefined) toasts.warning(text);
     } finally {
-      end?.();
+      work?.end();
       void stopListening.then((stop) => stop());
     }
   }

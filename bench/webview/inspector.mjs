@@ -139,6 +139,18 @@ export function breakdown(records, from, to) {
 }
 
 /**
+ * The left edge, in CSS pixels, of every area painted from the timestamp mark `from` to the
+ * mark `to` (undefined when a mark is missing).
+ */
+export function paintLefts(records, from, to) {
+  const all = [...walk(records)];
+  const at = (message) => all.findIndex((r) => r.type === 'TimeStamp' && r.data?.message === message);
+  const [first, last] = [at(from), at(to)];
+  if (first < 0 || last < 0) return undefined;
+  return all.slice(first, last + 1).filter((r) => r.type === 'Paint' && r.data?.clip?.length === 8).map((r) => Math.min(r.data.clip[0], r.data.clip[6]));
+}
+
+/**
  * Waits until the page has painted nothing for `quietMs` (at most `limitMs`), read from the
  * Timeline's Paint records; the records of the wait are dropped. After a pattern opens, the web
  * view's overlay scrollbars of the rows and the library show, stay for a while and then fade

@@ -15,7 +15,7 @@ import { execFileSync } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { median, reps, round, view } from './lib.mjs';
-import { breakdown, settle } from './inspector.mjs';
+import { breakdown, paintLefts, settle } from './inspector.mjs';
 import { patternFile, TRACKS } from './pattern-file.mjs';
 import { PRESS, SHOWS, startTracedApp, TYPE } from './traced-app.mjs';
 
@@ -71,11 +71,21 @@ const CANVAS_STEP = timedStep(`{
   ctx.restore();
 }`);
 
-// The lanes' size in sight, in CSS pixels.
+// The lanes' size in sight and the middle of the track headers' width on the page, in CSS
+// pixels: a repaint that starts left of it covers the headers.
 const SIGHT = `async () => {
   const lanes = document.querySelector('[data-testid="lanes"]').getBoundingClientRect();
   const body = document.querySelector('[data-testid="timeline-body"]').getBoundingClientRect();
-  return [Math.round(lanes.width), Math.round(Math.min(lanes.bottom, body.bottom) - Math.max(lanes.top, body.top))];
+  const header = document.querySelector('[data-testid="track-header"]').getBoundingClientRect();
+  return [Math.round(lanes.width), Math.round(Math.min(lanes.bottom, body.bottom) - Math.max(lanes.top, body.top)),
+    Math.round(header.left + header.width / 2)];
+}`;
+
+// Marks the end of the last step's work: the elements it makes in slices have come by then.
+const AFTER = `async () => {
+  for (let i = 0; i < 20; i++) await new Promise((r) => requestAnimationFrame(r));
+  await new Promise((r) => setTimeout(r, 50));
+  console.timeStamp('after');
 }`;
 
 const HEADERS = `async () => document.querySelectorAll('[data-testid="track-header"]').length`;
@@ -134,6 +144,7 @@ async function run(n, traced) {
     for (const [i, button] of [...FIRST, ...REPEAT].entries()) {
       steps.push({ first: i < FIRST.length, ...(await page.run(STEP, button, `step${i}`)) });
     }
+    if (traced) await page.run(AFTER);
     const canvasSteps = [];
     if (!traced) for (let i = 0; i < FIRST.length + REPEAT.length; i++) canvasSteps.push(await page.run(CANVAS_STEP, '', `canvas${i}`));
     const sight = await page.run(SIGHT);
@@ -145,6 +156,12 @@ async function run(n, traced) {
       // QS_BENCH_RECORDS=PREFIX keeps the records of each size as PREFIX-N.json.
       if (process.env.QS_BENCH_RECORDS) writeFileSync(`${process.env.QS_BENCH_RECORDS}-${n}.json`, JSON.stringify(page.inspector.records));
       steps.forEach((s, i) => (s.work = breakdown(page.inspector.records, `step${i}:begin`, `step${i}:end`)));
+      // A step's paints, up to the next step, with the frames that make its elements in slices:
+      // whether any covered the track headers, which no zoom changes.
+      steps.forEach((s, i) => {
+        const lefts = paintLefts(page.inspector.records, `step${i}:begin`, i + 1 < steps.length ? `step${i + 1}:begin` : 'after');
+        s.repaints_headers = lefts === undefined ? undefined : lefts.some((x) => x < sight[2]);
+      });
     }
     return { steps, canvasSteps, sight };
   } finally {
@@ -183,13 +200,17 @@ for (const n of sizes) {
     parts_of_worst_step_ms: Object.fromEntries(PARTS.map((k) => [k, round(all.reduce((a, b) => (b.ms > a.ms ? b : a))[k])])),
     traced_step_ms: round(median(traced.map((s) => s.ms))),
     // This web view's Timeline may give every record a time of 0: then only the counts and areas tell.
+    // Traced steps whose repaint reached the track headers (a zoom changes nothing there).
+    steps_repainting_headers: traced.filter((s) => s.repaints_headers).length,
     records_carry_times: traced.some((s) => s.work && s.work.style + s.work.layout + s.work.paint + s.work.script > 0),
     work_per_step_ms: medianWork(traced),
     work_per_first_visit_ms: medianWork(traced.filter((s) => s.first)),
-    traced_steps: traced.map((s) => ({ first: s.first, ms: round(s.ms), ...Object.fromEntries(kinds.map((k) => [k, round(s.work?.[k])])) })),
+    traced_steps: traced.map((s) => ({ first: s.first, ms: round(s.ms), repaints_headers: s.repaints_headers, ...Object.fromEntries(kinds.map((k) => [k, round(s.work?.[k])])) })),
   };
 }
 const floor = round(median(floorRuns));
+const tracedSteps = sizes.reduce((n, k) => n + traces[k].steps.length, 0);
+const headerRepaints = sizes.reduce((n, k) => n + at[k].steps_repainting_headers, 0);
 const canvasInProgram = round(median((runs[20] ?? []).flatMap((x) => x.canvasSteps.map((s) => s.ms))));
 
 const goals = {};
@@ -206,6 +227,9 @@ if (at[20]) {
     `a step that only repaints the lanes' grid canvas in the program takes ${canvasInProgram} ms against the bare page's ${floor} ms, ` +
     `so what bounds it is the editor's own work: its script and the web view repainting the ruler and the lanes' canvases and elements`;
 }
+goal('zoom_steps_repainting_track_headers', headerRepaints, 0);
+goals.zoom_steps_repainting_track_headers.note = `${headerRepaints} of ${tracedSteps} traced steps repainted the track headers: `
+  + sizes.map((k) => `${at[k].steps_repainting_headers} at ${k} samples`).join(', ');
 // A missed goal's note names its figures and where the steps' time went, as the page saw it.
 const parts = (p) => PARTS.map((k) => `${k} ${p[k]}`).join(', ');
 if (at[20] && at[2000]) {

@@ -9,6 +9,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import { patternFile } from './pattern.mjs';
 
 const top = path.resolve(import.meta.dirname, '../..');
 const { openEditor, until } = await import(path.join(top, 'tests/e2e/lib/editor.js'));
@@ -25,47 +26,6 @@ const median = (xs) => {
   return s[Math.floor(s.length / 2)];
 };
 const round = (x, d = 2) => (x === undefined || Number.isNaN(x) ? undefined : Math.round(x * 10 ** d) / 10 ** d);
-const r3 = (x) => Math.round(x * 1000) / 1000;
-
-// --- the pattern: n samples on 20 tracks, one after another on each track ---------------------
-const TRACKS = 20;
-function patternFile(n, name) {
-  let seed = 11;
-  const next = () => (seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648;
-  const tracks = Array.from({ length: TRACKS }, (_, t) => ({ name: `${name} ${t + 1}`, volume: 50 + t * 2, samples: [] }));
-  const ends = new Array(TRACKS).fill(0);
-  for (let g = 0; g < n; g++) {
-    const t = g % TRACKS;
-    const signalIndex = (g * 37) % durations.length;
-    const length = durations[signalIndex];
-    const cropped = next() < 0.4;
-    const startCrop = cropped ? r3(length * 0.2 * next()) : 0;
-    const stopCrop = cropped ? r3(length * (0.6 + 0.4 * next())) : 0;
-    const speed = [1, 0.5, 1.5, 2, 0.75][g % 5];
-    const repeatCount = [1, 1, 2, 3][g % 4];
-    const played = (cropped ? stopCrop - startCrop : length) * repeatCount;
-    const maxDuration = r3(played / speed);
-    const limit = Math.max(0, played - 0.002);
-    const keys = 1 + (g % 4);
-    const spatKeyframes = Array.from({ length: keys }, (_, k) => ({
-      timestamp: r3((limit * k) / keys),
-      weights: Array.from({ length: 20 }, (_, a) => Math.floor(next() * 251)),
-    }));
-    const volumeKeyframes = Array.from({ length: 2 + (g % 4) }, (_, k, all) => ({
-      timestamp: r3((limit * k) / (2 + (g % 4))),
-      volume: Math.floor(next() * 251),
-    }));
-    const timestamp = r3(ends[t] + 0.05);
-    ends[t] = timestamp + maxDuration;
-    tracks[t].samples.push({
-      timestamp, signalIndex, speed, repeatCount, preDelay: 0, postDelay: 0, maxDuration,
-      repeatSpat: g % 7 === 0, spatKeyframes, volumeKeyframes, startCrop, stopCrop,
-    });
-  }
-  const colours = ['bg-[#08b4e1]', 'bg-[#e1083c]', 'bg-[#41e108]', 'bg-[#e1c808]'];
-  const gui = { tracks: tracks.map((_, id) => ({ solo: false, muted: false, lock: false, id, color: colours[id % 4] })) };
-  return JSON.stringify({ tracks, description: 'bench', author: 'bench', duration: r3(Math.max(...ends)), gui });
-}
 
 const PROBE = `
   performance.clearMarks();
@@ -113,7 +73,7 @@ const results = {};
 for (const n of sizes) {
   const files = ['A', 'B'].map((name) => {
     const file = path.join(work, `open-${n}-${name}.opn`);
-    writeFileSync(file, patternFile(n, `Open ${name}`));
+    writeFileSync(file, patternFile(n, `Open ${name}`, durations));
     return file;
   });
   const steps = JSON.parse(execFileSync(path.join(bin, 'bench-open-steps'), [files[0], String(reps)], { encoding: 'utf8' }));

@@ -31,7 +31,7 @@ async function pageSocket(port, prefix, ms = 20000) {
 /**
  * Connects to the page at an address starting with `prefix`: gives {call(method, params),
  * evaluate(expression), records, close()}. The page's own protocol is reached through its
- * target; `records` gathers every Timeline record.
+ * target; `records` gathers every Timeline record, `events` every other event.
  */
 export async function inspectPage(port, prefix) {
   const ws = new WebSocket(await pageSocket(port, prefix));
@@ -45,6 +45,8 @@ export async function inspectPage(port, prefix) {
   const targetReady = new Promise((r) => (targetFound = r));
   const pending = new Map();
   const records = [];
+  // Every other event of the page's domains (ScriptProfiler, Heap, ...), as it came.
+  const events = [];
   const settle = (m) => {
     pending.get(m.id)?.(m);
     pending.delete(m.id);
@@ -52,6 +54,7 @@ export async function inspectPage(port, prefix) {
   const receive = (m) => {
     if (m.method === 'Timeline.eventRecorded') records.push(m.params.record);
     else if (m.id !== undefined) settle(m);
+    else if (m.method) events.push(m);
   };
   ws.onmessage = (event) => {
     const m = JSON.parse(String(event.data));
@@ -82,7 +85,7 @@ export async function inspectPage(port, prefix) {
     if (r.wasThrown) throw new Error(`in the page: ${r.result?.description ?? JSON.stringify(r.result)}`);
     return r.result?.value;
   };
-  return { call, evaluate, records, close: () => ws.close() };
+  return { call, evaluate, records, events, close: () => ws.close() };
 }
 
 // The kinds of work a record's own time (its time less its children's) is counted under.

@@ -1,10 +1,12 @@
-import { get, writable } from 'svelte/store';
+import { derived, get, writable } from 'svelte/store';
 import { describe, expect, it } from 'vitest';
 import { audibleSamples, countOverlap, keyCount, patternEndOf } from '$lib/derived/figures';
 import { createDerivedStores, createOverlap } from '$lib/derived/stores';
 import { SelectionType } from '$lib/model/enums';
 import { sampleEnd } from '$lib/model/sampleTime';
 import type { SampleKey, Selection, TimelineSample, TrackRow } from '$lib/model/types';
+import { pathStore } from '$lib/store/pathStore';
+import { holding } from '$lib/store/queue';
 import { key, point, row, sample } from '../model/fixtures';
 
 describe('derived figures', () => {
@@ -149,16 +151,34 @@ describe('derived stores', () => {
     expect([wa.origin, wa.keys[0].timestamp, wa.waypoints[0].volume]).toEqual([1, 0, 100]);
   });
 
-  it("shares a key's frozen volumes with the document and copies volumes that are not frozen", () => {
+  it("shares a key's volumes with the document, and its own key and points take a drag's writes", () => {
     const { samples, d } = setup();
     const frozenKey = { ...key(0), volumes: Object.freeze([Object.freeze({ index: 0, volume: 5 })]) as SampleKey['volumes'] };
     const plainKey = key(1);
-    samples.set([sample({ id: 'a', keys: [frozenKey, plainKey] })]);
+    const doc = sample({ id: 'a', keys: [frozenKey, plainKey], waypoints: [point(0.5, 100)] });
+    samples.set([doc]);
     const [w] = get(d.workingSamples);
-    expect(w.keys[0]).not.toBe(frozenKey);
-    expect(w.keys[0].volumes).toBe(frozenKey.volumes);
-    expect(w.keys[1].volumes).not.toBe(plainKey.volumes);
-    expect(w.keys[1].volumes).toEqual(plainKey.volumes);
+    expect(w.keys.map((k) => k.volumes)).toEqual([frozenKey.volumes, plainKey.volumes]);
+    expect(w.keys[1].volumes).toBe(plainKey.volumes);
+    w.keys[1].timestamp = 0.25;
+    w.waypoints[0].volume = 7;
+    expect([plainKey.timestamp, doc.waypoints[0].volume]).toEqual([1, 100]);
+  });
+
+  it('gives what derives from the working copy and the rows one value per step that changes both, never a mix', () => {
+    // Rows and samples as the document keeps them: path stores, changed in one held step.
+    const tracks = pathStore<TrackRow[]>([row(0)]);
+    const samples = pathStore<TimelineSample[]>([sample({ id: 'old', track: 0 })]);
+    const d = createDerivedStores(tracks, samples, writable(undefined));
+    const seen: string[] = [];
+    derived([d.workingSamples, tracks], ([list, rows]) => `${list.map((s) => s.track)}|${rows.map((r) => r.id)}`).subscribe((v) =>
+      seen.push(v),
+    );
+    holding(() => {
+      tracks.set([row(5)]);
+      samples.set([sample({ id: 'new', track: 5 })]);
+    });
+    expect(seen).toEqual(['0|0', '5|5']);
   });
 
   it('counts the overlap of audible working samples up to the view end', () => {

@@ -1,3 +1,4 @@
+import { derived } from 'svelte/store';
 import { describe, expect, it } from 'vitest';
 import { readStore } from '$lib/store/contract';
 import { createTrackerRegistry, followCurrent } from '$lib/store/registry';
@@ -109,6 +110,28 @@ describe('command tracker', () => {
     expect(readStore(a)).toEqual([{ id: 3, v: 7 }]);
     tracker.undo();
     expect([readStore(a), readStore(b)]).toEqual([[], []]);
+  });
+
+  it('lets what is derived from several stores hear a command, its undo and redo once, with every store changed', () => {
+    const tracker = createTracker();
+    const make = (name: string) =>
+      trackedStore<number, never>(0, {
+        name, tracker, commands: {},
+        extraCommands: {
+          bump: { forward: (n: number, by: number) => ({ state: n + by, args: [by] }), reverse: (n: number, by: number) => n - by },
+        },
+      });
+    const a = make('a');
+    const b = make('b');
+    const seen: string[] = [];
+    const sum = derived([a, b], ([x, y]) => `${x}+${y}`);
+    sum.subscribe((v) => seen.push(v));
+    tracker.dispatch({ command: 'bump', args: [1] });
+    tracker.dispatch({ command: 'bump', args: [10] });
+    tracker.undo();
+    tracker.redo();
+    expect(seen).toEqual(['0+0', '1+1', '11+11', '1+1', '11+11']);
+    expect(readStore(tracker.pointer)).toBe(1);
   });
 
   it('keeps no draft in undo data', () => {

@@ -26,33 +26,48 @@ export interface Overlap {
  * starts is passed over whole, however long one span of the pattern is (a loop spans it all).
  */
 export function countOverlap(samples: readonly TimelineSample[], end: number): Overlap {
-  const from = samples.map((s) => s.origin);
-  const to = samples.map((s) => (loops(s) ? end : sampleEnd(s)));
-  const lo = from.map((f, i) => Math.min(f, to[i]));
-  const hi = from.map((f, i) => Math.max(f, to[i]));
-  const byLow = samples.map((_, i) => i).sort((x, y) => lo[x] - lo[y]);
-  const reach = highEnds(byLow.map((i) => hi[i]));
+  const count = samples.length;
+  const from = new Float64Array(count);
+  const to = new Float64Array(count);
+  const lo = new Float64Array(count);
+  const hi = new Float64Array(count);
+  samples.forEach((s, i) => {
+    from[i] = s.origin;
+    to[i] = loops(s) ? end : sampleEnd(s);
+    lo[i] = Math.min(from[i], to[i]);
+    hi[i] = Math.max(from[i], to[i]);
+  });
+  const byLow = Int32Array.from(samples.keys()).sort((x, y) => lo[x] - lo[y]);
+  const reach = highEnds(Array.from(byLow, (i) => hi[i]));
+  // The samples meeting one sample, found in the order by low end, then taken in list order.
+  const meeting = new Int32Array(count);
   let best: Overlap = { value: 0, left: 0, right: 0 };
-  samples.forEach((_, r) => {
+  for (let r = 0; r < count; r++) {
     // The entries before `last` are those whose low end is no later than this sample's end.
     let last = 0;
-    let after = byLow.length;
+    let after = count;
     while (last < after) {
       const mid = (last + after) >> 1;
       if (lo[byLow[mid]] <= to[r]) last = mid + 1;
       else after = mid;
     }
-    const meeting = reach.reaching(last, from[r]).map((k) => byLow[k]).filter((f) => f !== r);
-    meeting.sort((x, y) => x - y);
+    let found = 0;
+    reach.reaching(last, from[r], (k) => {
+      if (byLow[k] !== r) meeting[found++] = byLow[k];
+    });
+    // Narrowing can keep at most every sample met: when that is no more than the best so far,
+    // this sample cannot give a greater figure.
+    if (found + 1 <= best.value) continue;
+    const ordered = meeting.subarray(0, found).sort();
     let [a, b, n] = [from[r], to[r], 1];
-    for (const f of meeting) {
+    for (const f of ordered) {
       const e = to[f];
       if ((from[f] < b && e > a) || (e <= b && e >= a)) {
         [a, b, n] = [Math.max(a, from[f]), Math.min(b, e), n + 1];
       }
     }
     if (n > best.value) best = { value: n, left: a, right: b };
-  });
+  }
   return best;
 }
 
@@ -68,20 +83,31 @@ function highEnds(values: readonly number[]) {
   // A value that is no number reaches nothing, and must not hide the others of its part.
   values.forEach((v, k) => (top[size + k] = Number.isNaN(v) ? -Infinity : v));
   for (let node = size - 1; node >= 1; node--) top[node] = Math.max(top[2 * node], top[2 * node + 1]);
+  // Nodes to visit, with the first position each covers and how many.
+  const stack = new Float64Array(3 * (2 * 32 + 2));
   return {
-    reaching(count: number, least: number): number[] {
-      const found: number[] = [];
-      // Nodes with the first position they cover and how many; the tree's root covers all.
-      const stack: number[] = [1, 0, size];
-      while (stack.length > 0) {
-        const width = stack.pop()!;
-        const first = stack.pop()!;
-        const node = stack.pop()!;
+    reaching(count: number, least: number, found: (position: number) => void): void {
+      let depth = 0;
+      stack[depth++] = 1;
+      stack[depth++] = 0;
+      stack[depth++] = size;
+      while (depth > 0) {
+        const width = stack[--depth];
+        const first = stack[--depth];
+        const node = stack[--depth];
         if (first >= count || !(top[node] >= least)) continue;
-        if (width === 1) found.push(first);
-        else stack.push(2 * node + 1, first + width / 2, width / 2, 2 * node, first, width / 2);
+        if (width === 1) {
+          found(first);
+          continue;
+        }
+        const half = width / 2;
+        stack[depth++] = 2 * node + 1;
+        stack[depth++] = first + half;
+        stack[depth++] = half;
+        stack[depth++] = 2 * node;
+        stack[depth++] = first;
+        stack[depth++] = half;
       }
-      return found;
     },
   };
 }

@@ -12,25 +12,41 @@ export type KeyWithSample = SampleKey & { sample: string };
  * A writable copy that is rebuilt from its source after every change of the source. Items of
  * the source are immutable, so an item that is still the same object keeps its copy, unless
  * the copies were written since the last rebuild (a drag edits them in place): then all are
- * copied afresh, so no trace of an abandoned edit stays.
+ * copied afresh, so no trace of an abandoned edit stays. A change of the source invalidates the
+ * copy's subscribers at once, as it does the source's own: a store derived from the copy and
+ * from another store that changes in the same step (rows and samples of an open) waits for
+ * both, and is computed once.
  */
 function workingCopy<T extends object>(source: Readable<T[]>, copy: (item: T) => T): Writable<T[]> {
   const working = writable<T[]>([]);
+  const invalidators: { invalidate: () => void }[] = [];
   let copies = new WeakMap<T, T>();
   let written = false;
-  source.subscribe((items) => {
-    const kept = written ? undefined : copies;
-    copies = new WeakMap();
-    written = false;
-    const list = items.map((item) => {
-      const c = (!copies.has(item) && kept?.get(item)) || copy(item);
-      copies.set(item, c);
-      return c;
-    });
-    working.set(list);
-  });
+  source.subscribe(
+    (items) => {
+      const kept = written ? undefined : copies;
+      copies = new WeakMap();
+      written = false;
+      const list = items.map((item) => {
+        const c = (!copies.has(item) && kept?.get(item)) || copy(item);
+        copies.set(item, c);
+        return c;
+      });
+      working.set(list);
+    },
+    () => invalidators.forEach((i) => i.invalidate()),
+  );
   return {
-    subscribe: working.subscribe,
+    subscribe(run, invalidate) {
+      const entry = { invalidate: invalidate ?? (() => {}) };
+      invalidators.push(entry);
+      const stop = working.subscribe(run, invalidate);
+      return () => {
+        const at = invalidators.indexOf(entry);
+        if (at >= 0) invalidators.splice(at, 1);
+        stop();
+      };
+    },
     set(value) {
       written = true;
       working.set(value);

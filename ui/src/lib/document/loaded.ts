@@ -43,14 +43,17 @@ export function rowsFromPattern(pattern: Pattern, palette: readonly string[]): T
 }
 
 // A loaded sample goes straight into the document's frozen state: built frozen, it spares the
-// immutable-update helper a walk over every key and volume of a large pattern to freeze them.
+// immutable-update helper a walk over every key and volume of a large pattern to freeze them
+// (the helper stops at a frozen record). A key's list of actuator volumes is the one thing
+// left as it is made: freezing a list of twenty costs the web view many times what freezing a
+// record does, a large pattern has thousands of them, and no edit changes one in place either
+// (a volume edit puts a new list in the key's place).
 const frozen = <T extends object>(value: T): T => Object.freeze(value);
 
 // An actuator's volume in a key: a frozen record, and one and the same record wherever a
 // loaded pattern has the same volume for the same actuator. Volumes are small integers, so a
-// large pattern's hundred thousand of them are a few thousand records, made and frozen once
-// (freezing is what costs most in building a loaded key). Edits never change a frozen record:
-// they put a new one in its place.
+// large pattern's hundred thousand of them are a few thousand records, made and frozen once.
+// Edits never change a frozen record: they put a new one in its place.
 const sharedVolumes = new Map<number, ActuatorVolume>();
 
 const small = (n: number): boolean => Number.isInteger(n) && n >= 0 && n <= 255 && !Object.is(n, -0);
@@ -76,15 +79,7 @@ function timelineSample(d: Sample, track: number, infos: SampleInfos, newId: () 
     startCrop: d.startCrop,
     stopCrop: d.stopCrop,
     waypoints: frozen(d.volumeKeyframes.map((v) => frozen({ id: newId(), timestamp: v.timestamp, volume: v.volume }))),
-    keys: frozen(
-      d.spatKeyframes.map((k) =>
-        frozen({
-          id: newId(),
-          volumes: frozen(k.weights.map(actuatorVolume)),
-          timestamp: k.timestamp,
-        }),
-      ),
-    ),
+    keys: frozen(d.spatKeyframes.map((k) => frozen({ id: newId(), volumes: k.weights.map(actuatorVolume), timestamp: k.timestamp }))),
     track,
   });
 }

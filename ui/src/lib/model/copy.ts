@@ -20,13 +20,14 @@ export function copySample<S extends TimelineSample>(sample: S): S {
 
 /**
  * A sample's copy for live edits: its own keys and envelope points, whose times and values a
- * drag changes in place; a key's actuator volumes, which no drag changes, are shared while
- * they are frozen (as the document's always are) and copied otherwise.
+ * drag changes in place; a key's actuator volumes are shared with the document, whose lists
+ * and records no edit changes in place (a drag changes no volume; a volume edit puts a new
+ * list in the document).
  */
 export function workingSample<S extends TimelineSample>(sample: S): S {
   return {
     ...sample,
-    keys: sample.keys.map((k) => (Object.isFrozen(k.volumes) ? { ...k } : copyKey(k))),
+    keys: sample.keys.map((k) => ({ ...k })),
     waypoints: sample.waypoints.map(copyWaypoint),
   };
 }

@@ -11,24 +11,27 @@ const CODES = Uint8Array.from(ID_ALPHABET, (c) => c.charCodeAt(0));
 /**
  * An identifier maker that draws the random bytes of many identifiers at once: a large
  * pattern's load makes thousands, and each call to the random source costs more than the
- * bytes it gives. The bytes are turned into the alphabet's character codes in one pass, and
- * each identifier is made from its own 21 of them at once (a text built a character at a
- * time costs several times more). Every byte serves one identifier once.
+ * bytes it gives. The bytes are turned into the alphabet's characters in one pass and read as
+ * one text, and each identifier is its own 21 characters of it (a text built a character at
+ * a time, or from its own bytes each, costs several times more). Every byte serves one
+ * identifier once.
  */
 export function createIdMaker(
   fill: (bytes: Uint8Array<ArrayBuffer>) => Uint8Array<ArrayBuffer> = (bytes) => crypto.getRandomValues(bytes),
   perDraw: number = IDS_PER_DRAW,
 ): () => string {
-  let codes: Uint8Array<ArrayBuffer> = new Uint8Array(0);
+  const decoder = new TextDecoder();
+  let text = '';
   let used = 0;
   return () => {
-    if (used + ID_LENGTH > codes.length) {
-      codes = fill(new Uint8Array(ID_LENGTH * Math.max(1, perDraw)));
+    if (used + ID_LENGTH > text.length) {
+      const codes = fill(new Uint8Array(ID_LENGTH * Math.max(1, perDraw)));
       for (let i = 0; i < codes.length; i++) codes[i] = CODES[codes[i] & 63];
+      text = decoder.decode(codes);
       used = 0;
     }
     used += ID_LENGTH;
-    return String.fromCharCode.apply(null, codes.subarray(used - ID_LENGTH, used) as unknown as number[]);
+    return text.slice(used - ID_LENGTH, used);
   };
 }
 

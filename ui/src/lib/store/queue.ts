@@ -1,25 +1,60 @@
 // One delivery queue for every path store: a change made by a subscriber while calls are
 // being delivered is delivered after all the calls already queued, in every path store.
+// A held queue delivers nothing until the hold ends: the changes of one command across several
+// stores reach their subscribers together, so that what is derived from more than one of them
+// is computed once, from the finished state, never from a mix of old and new.
 
 type Call = () => void;
 
 const pending: Call[] = [];
+let holds = 0;
+let delivering = false;
 
-/** Queues the calls; when the queue was idle, delivers until it is empty again. */
-export function deliver(calls: Call[]): void {
-  const idle = pending.length === 0;
-  pending.push(...calls);
-  if (!idle) return;
+function flush(): void {
+  delivering = true;
   let failed = false;
   let failure: unknown;
-  for (let i = 0; i < pending.length; i++) {
-    try {
-      pending[i]();
-    } catch (error) {
-      // One failing subscriber must not keep the others from their values, nor block the queue.
-      if (!failed) [failed, failure] = [true, error];
+  try {
+    for (let i = 0; i < pending.length; i++) {
+      try {
+        pending[i]();
+      } catch (error) {
+        // One failing subscriber must not keep the others from their values, nor block the queue.
+        if (!failed) [failed, failure] = [true, error];
+      }
+    }
+  } finally {
+    pending.length = 0;
+    delivering = false;
+  }
+  if (failed) throw failure;
+}
+
+/** Queues the calls; when the queue was idle and is not held, delivers until it is empty again. */
+export function deliver(calls: Call[]): void {
+  pending.push(...calls);
+  if (!delivering && holds === 0) flush();
+}
+
+/** Runs `work` with the queue held; what it queued is delivered when the outermost hold ends. */
+export function holding<T>(work: () => T): T {
+  holds += 1;
+  let done = false;
+  try {
+    const result = work();
+    done = true;
+    return result;
+  } finally {
+    holds -= 1;
+    if (holds === 0 && !delivering && pending.length > 0) {
+      // A failure of the work is the one reported; the subscribers still hear what it changed.
+      if (done) flush();
+      else
+        try {
+          flush();
+        } catch {
+          // reported after the work's own failure, which is rethrown
+        }
     }
   }
-  pending.length = 0;
-  if (failed) throw failure;
 }

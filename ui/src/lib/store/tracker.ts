@@ -4,6 +4,7 @@ import type { Draft } from 'immer';
 import type { Readable } from './contract';
 import { detach } from './detach';
 import { pathStore, type PathStore } from './pathStore';
+import { holding } from './queue';
 
 /* eslint-disable @typescript-eslint/no-explicit-any */
 export interface CommandDefinition<S = any> {
@@ -91,7 +92,13 @@ export function createTracker(limit: number = HISTORY_LIMIT): Tracker {
     return [];
   }
 
-  function dispatch({ command, args }: TrackerAction): void {
+  // Each step runs with the stores' delivery held: every store a command changes, and the
+  // history's own, are heard of together once the step is done.
+  function dispatch(action: TrackerAction): void {
+    holding(() => run(action));
+  }
+
+  function run({ command, args }: TrackerAction): void {
     const reverseArgs = forwardAll(command, args);
     history = [...history.slice(Math.max(0, at - limit), at + 1), { command, forwardArgs: args, reverseArgs }];
     at = history.length - 1;
@@ -99,6 +106,10 @@ export function createTracker(limit: number = HISTORY_LIMIT): Tracker {
   }
 
   function undo(): void {
+    holding(stepBack);
+  }
+
+  function stepBack(): void {
     if (at < 0) return;
     const entry = history[at];
     const regular = commandTable.get(entry.command);
@@ -109,6 +120,10 @@ export function createTracker(limit: number = HISTORY_LIMIT): Tracker {
   }
 
   function redo(): void {
+    holding(stepForward);
+  }
+
+  function stepForward(): void {
     if (at > history.length - 2) return;
     const entry = history[at + 1];
     const reverseArgs = forwardAll(entry.command, entry.forwardArgs);

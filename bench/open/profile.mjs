@@ -1,0 +1,132 @@
+// Where an open's time goes in the page: the signed-in editor, driven through the web view's
+// remote inspector (inside the run's private network, as traced-app.mjs says), opens the
+// benchmark's pattern of QS_BENCH_SIZES samples (2,000) once to warm up, then once more with the
+// inspector's script profiler, Timeline and garbage collections recorded. Prints, for each step
+// between the page's open marks, the functions taking the most samples (own and inclusive), the
+// Timeline's style, layout and paint, and the collections with their time.
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, writeFileSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { patternFile } from './pattern.mjs';
+import { PRESS, SHOWS, startTracedApp, TYPE } from '../webview/traced-app.mjs';
+
+const e2e = (file) => import(path.join(import.meta.dirname, '../../tests/e2e/lib', file));
+const { simDir, until } = await e2e('editor.js');
+const { createAccount, freshCredentials } = await e2e('account.js');
+const { freePort } = await e2e('app.js');
+
+const bin = process.env.QS_BENCH_BIN;
+const n = Number(process.env.QS_BENCH_SIZES ?? 2000);
+const top = Number(process.env.QS_BENCH_TOP ?? 25);
+const durations = JSON.parse(execFileSync(path.join(bin, 'bench-open-steps'), ['--durations'], { encoding: 'utf8' }));
+const work = mkdtempSync(path.join(os.tmpdir(), 'qs-bench-profile-'));
+const files = ['A', 'B'].map((name) => {
+  const file = path.join(work, `open-${n}-${name}.opn`);
+  writeFileSync(file, patternFile(n, `Open ${name}`, durations));
+  return file;
+});
+
+const MENU_ITEM = `async (menu, name) => {
+  const item = [...document.querySelectorAll('[data-testid="menu-' + menu + '-dropdown"] button')]
+    .find((b) => b.firstElementChild?.textContent.trim() === name);
+  if (!item) return false;
+  item.click();
+  return true;
+}`;
+// Each of the page's marks also leaves a Timeline time stamp, to find the steps in the records.
+const MARKS_TO_TIMELINE = `async () => {
+  performance.clearMarks();
+  if (!window.__profileMarks) {
+    const mark = performance.mark.bind(performance);
+    performance.mark = (name, ...rest) => { console.timeStamp(name); return mark(name, ...rest); };
+    window.__profileMarks = true;
+  }
+  return true;
+}`;
+const PAINTED = `async () => performance.getEntriesByName('open:painted').length > 0`;
+
+const app = await startTracedApp({ env: { LD_LIBRARY_PATH: simDir, ORV_SIM_DEVICES: '' }, inspectorPort: await freePort() });
+try {
+  const { email, password } = freshCredentials();
+  await createAccount({ email, password });
+  await app.until(PRESS, 'the e-mail sign-in', 30000, 'choice-email');
+  await app.until(TYPE, 'the e-mail field', 20000, 'email-input', email);
+  await app.until(TYPE, 'the password field', 20000, 'password-input', password);
+  await app.until(PRESS, 'the sign-in button', 20000, 'sign-in');
+  await app.until(SHOWS, 'the editor', 30000, 'editor-page');
+  execFileSync('xdotool', ['search', '--name', '^Studio.*', 'windowsize', '--sync', '1920', '1080']);
+  const open = async (file) => {
+    await app.run(MARKS_TO_TIMELINE);
+    app.answer(`open:${file}`);
+    await app.until(PRESS, 'the file menu', 20000, 'menu-file');
+    await app.until(MENU_ITEM, 'Open File', 20000, 'file', 'Open File');
+    await app.until(PAINTED, 'the open painted', 120000);
+  };
+  for (const file of [files[1], files[0], files[1]]) await open(file);
+  const { inspector } = app;
+  await inspector.call('Heap.enable').catch(() => {});
+  await inspector.call('ScriptProfiler.startTracking', { includeSamples: true });
+  await inspector.call('Timeline.start', { maxCallStackDepth: 0 });
+  await open(files[0]);
+  await new Promise((r) => setTimeout(r, 300));
+  await inspector.call('Timeline.stop');
+  await inspector.call('ScriptProfiler.stopTracking');
+  await until(async () => inspector.events.some((e) => e.method === 'ScriptProfiler.trackingComplete'), 'the profile', 30000);
+  if (process.env.QS_BENCH_RECORDS) {
+    writeFileSync(`${process.env.QS_BENCH_RECORDS}-records.json`, JSON.stringify(inspector.records));
+    writeFileSync(`${process.env.QS_BENCH_RECORDS}-events.json`, JSON.stringify(inspector.events));
+  }
+  console.log(JSON.stringify(summary(inspector.records, inspector.events), null, 1));
+} finally {
+  await app.stop();
+}
+
+function* walk(list) {
+  for (const r of list) {
+    yield r;
+    if (r.children?.length) yield* walk(r.children);
+  }
+}
+
+function summary(records, events) {
+  const all = [...walk(records)];
+  const stamp = (name) => all.find((r) => r.type === 'TimeStamp' && r.data?.message === name)?.startTime;
+  const marks = ['open:chosen', 'open:answered', 'open:stored', 'open:painted'].map((m) => [m, stamp(m)]);
+  const end = marks[3][1] ?? Infinity;
+  const samples = events.find((e) => e.method === 'ScriptProfiler.trackingComplete')?.params.samples?.stackTraces ?? [];
+  const gcs = events.filter((e) => e.method === 'Heap.garbageCollected').map((e) => e.params.collection);
+  const frameName = (f) => `${f.name || '(anonymous)'} ${String(f.url ?? '').split('/').pop()}:${f.line}:${f.column}`;
+  const steps = {};
+  for (let i = 0; i + 1 < marks.length; i++) {
+    const [from, a] = marks[i];
+    const [to, b] = marks[i + 1];
+    if (a === undefined || b === undefined) continue;
+    const within = samples.filter((s) => s.timestamp >= a && s.timestamp < b);
+    const self = new Map();
+    const incl = new Map();
+    for (const s of within) {
+      const frames = s.stackFrames ?? [];
+      if (frames.length === 0) continue;
+      const t = frameName(frames[0]);
+      self.set(t, (self.get(t) ?? 0) + 1);
+      for (const f of new Set(frames.map(frameName))) incl.set(f, (incl.get(f) ?? 0) + 1);
+    }
+    const sorted = (m) => [...m].sort((x, y) => y[1] - x[1]).slice(0, top);
+    const kinds = {};
+    for (const r of all) {
+      if (r.startTime < a || r.startTime >= b || !['RecalculateStyles', 'Layout', 'Paint', 'Composite'].includes(r.type)) continue;
+      kinds[r.type] = (kinds[r.type] ?? 0) + (r.endTime - r.startTime) * 1000;
+    }
+    const inGc = gcs.filter((g) => g.startTime >= a && g.startTime < b);
+    steps[`${from} -> ${to}`] = {
+      ms: Math.round((b - a) * 1000),
+      samples: within.length,
+      gc: { count: inGc.length, ms: Math.round(inGc.reduce((t, g) => t + (g.endTime - g.startTime) * 1000, 0)), kinds: inGc.map((g) => g.type) },
+      render_ms: Object.fromEntries(Object.entries(kinds).map(([k, v]) => [k, Math.round(v)])),
+      self: sorted(self),
+      inclusive: sorted(incl),
+    };
+  }
+  return { size: n, marks: Object.fromEntries(marks), before_end: end, steps };
+}

@@ -3,7 +3,8 @@
 // benchmark's pattern of QS_BENCH_SIZES samples (2,000) once to warm up, then once more with the
 // inspector's script profiler, Timeline and garbage collections recorded. Prints, for each step
 // between the page's open marks, the functions taking the most samples (own and inclusive), the
-// Timeline's style, layout and paint, and the collections with their time.
+// Timeline's style, layout and paint, and the collections with their time. With
+// QS_BENCH_PROFILE=0 it records nothing and gives the page's marks of five opens.
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
@@ -19,6 +20,8 @@ const { freePort } = await e2e('app.js');
 const bin = process.env.QS_BENCH_BIN;
 const n = Number(process.env.QS_BENCH_SIZES ?? 2000);
 const top = Number(process.env.QS_BENCH_TOP ?? 25);
+// QS_BENCH_PROFILE=0: no profiler, only the page's marks of a few opens.
+const profiling = process.env.QS_BENCH_PROFILE !== '0';
 const durations = JSON.parse(execFileSync(path.join(bin, 'bench-open-steps'), ['--durations'], { encoding: 'utf8' }));
 const work = mkdtempSync(path.join(os.tmpdir(), 'qs-bench-profile-'));
 const files = ['A', 'B'].map((name) => {
@@ -44,6 +47,12 @@ const MARKS_TO_TIMELINE = `async () => {
   }
   return true;
 }`;
+// The page's marks, in milliseconds from the file's choice.
+const MARKS = `async () => {
+  const all = performance.getEntriesByType('mark');
+  const start = all.find((m) => m.name === 'open:chosen')?.startTime ?? 0;
+  return all.map((m) => [m.name, Math.round((m.startTime - start) * 10) / 10]);
+}`;
 const PAINTED = `async () => performance.getEntriesByName('open:painted').length > 0`;
 
 const app = await startTracedApp({ env: { LD_LIBRARY_PATH: simDir, ORV_SIM_DEVICES: '' }, inspectorPort: await freePort() });
@@ -65,10 +74,23 @@ try {
   };
   for (const file of [files[1], files[0], files[1]]) await open(file);
   const { inspector } = app;
+  if (!profiling) {
+    // The page's marks alone, of a few opens with nothing recorded.
+    const runs = [];
+    for (let r = 0; r < 5; r++) {
+      await open(files[r % 2]);
+      runs.push(Object.fromEntries(await app.run(MARKS)));
+      await new Promise((r) => setTimeout(r, 300));
+    }
+    console.log(JSON.stringify({ size: n, page_marks: runs }, null, 1));
+    process.exit(0);
+  }
   await inspector.call('Heap.enable').catch(() => {});
   await inspector.call('ScriptProfiler.startTracking', { includeSamples: true });
   await inspector.call('Timeline.start', { maxCallStackDepth: 0 });
   await open(files[0]);
+  // The page's marks of the profiled open, in milliseconds from the file's choice.
+  const marks = await app.run(MARKS);
   await new Promise((r) => setTimeout(r, 300));
   await inspector.call('Timeline.stop');
   await inspector.call('ScriptProfiler.stopTracking');
@@ -77,7 +99,7 @@ try {
     writeFileSync(`${process.env.QS_BENCH_RECORDS}-records.json`, JSON.stringify(inspector.records));
     writeFileSync(`${process.env.QS_BENCH_RECORDS}-events.json`, JSON.stringify(inspector.events));
   }
-  console.log(JSON.stringify(summary(inspector.records, inspector.events), null, 1));
+  console.log(JSON.stringify({ page_marks: Object.fromEntries(marks), ...summary(inspector.records, inspector.events) }, null, 1));
 } finally {
   await app.stop();
 }

@@ -4,10 +4,8 @@ import type { TimelineSample, TrackRow } from '$lib/model/types';
 
 /** Keys plus envelope points, a point within 1 ms of a key counting once. */
 export function keyCount(s: Pick<TimelineSample, 'keys' | 'waypoints'>): number {
-  const shared = s.keys.reduce(
-    (n, k) => n + s.waypoints.filter((w) => Math.abs(w.timestamp - k.timestamp) < 0.001).length,
-    0,
-  );
+  let shared = 0;
+  for (const k of s.keys) for (const w of s.waypoints) if (Math.abs(w.timestamp - k.timestamp) < 0.001) shared += 1;
   return s.keys.length + s.waypoints.length - shared;
 }
 

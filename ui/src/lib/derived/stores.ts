@@ -84,13 +84,22 @@ function inFocus(selection: Selection | undefined, samples: readonly TimelineSam
 /** Every key with its sample: those of the samples in focus last, so they are drawn on top. */
 function allKeysOf(samples: readonly TimelineSample[], selection: Selection | undefined): KeyWithSample[] {
   const focus = inFocus(selection, samples);
-  const keysOf = (list: readonly TimelineSample[]) => list.flatMap((s) => s.keys.map((k) => ({ ...k, sample: s.id })));
-  return [...keysOf(samples.filter((s) => !focus.has(s.id))), ...keysOf(samples.filter((s) => focus.has(s.id)))];
+  const keys: KeyWithSample[] = [];
+  const add = (s: TimelineSample) => {
+    for (const k of s.keys) keys.push({ ...k, sample: s.id });
+  };
+  for (const s of samples) if (!focus.has(s.id)) add(s);
+  if (focus.size > 0) for (const s of samples) if (focus.has(s.id)) add(s);
+  return keys;
 }
 
 function busiestOf(samples: readonly TimelineSample[]): TimelineSample | undefined {
   let best: TimelineSample | undefined;
-  for (const s of samples) if (!best || keyCount(s) >= keyCount(best)) best = s;
+  let most = -1;
+  for (const s of samples) {
+    const count = keyCount(s);
+    if (count >= most) [best, most] = [s, count];
+  }
   return best;
 }
 

@@ -54,16 +54,16 @@ const frozen = <T extends object>(value: T): T => Object.freeze(value);
 // loaded pattern has the same volume for the same actuator. Volumes are small integers, so a
 // large pattern's hundred thousand of them are a few thousand records, made and frozen once.
 // Edits never change a frozen record: they put a new one in its place.
-const sharedVolumes = new Map<number, ActuatorVolume>();
+// They are kept in a table by actuator and volume (at most 256 of each), filled from the
+// start so that it stays a plain list in the web view, not a sparse one.
+const sharedVolumes: (ActuatorVolume | undefined)[] = new Array<ActuatorVolume | undefined>(256 * 256).fill(undefined);
 
 const small = (n: number): boolean => Number.isInteger(n) && n >= 0 && n <= 255 && !Object.is(n, -0);
 
 function actuatorVolume(volume: number, index: number): ActuatorVolume {
   if (!small(volume) || !small(index)) return frozen({ volume, index });
   const at = index * 256 + volume;
-  let shared = sharedVolumes.get(at);
-  if (!shared) sharedVolumes.set(at, (shared = frozen({ volume, index })));
-  return shared;
+  return (sharedVolumes[at] ??= frozen({ volume, index }));
 }
 
 function timelineSample(d: Sample, track: number, infos: SampleInfos, newId: () => string): TimelineSample {

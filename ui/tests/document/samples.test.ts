@@ -281,6 +281,8 @@ describe('samples part of the shared commands', () => {
     expect(h.samples()).toEqual([loaded]);
     h.undo();
     expect(h.samples()).toEqual(before);
+    // The state the open replaced comes back itself, as the history held it: nothing copied.
+    expect(h.samples()).toBe(before);
     h.redo();
     expect(h.samples()).toHaveLength(1);
     expect(h.samples()[0]).toMatchObject({ origin: 1, name: 'Seven' });

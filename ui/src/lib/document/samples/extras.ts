@@ -36,12 +36,13 @@ export function sampleExtras(env: CommandEnv): Record<'loadPattern' | 'addSample
       forward(samples: Samples, pattern: Pattern, infos: SampleInfos) {
         // The state itself is kept for undo, not a copy read through the draft: that would make
         // a proxy of every sample, key and volume of a large document only to throw it away.
-        // The state is never changed in place, and undo gives back copies of it.
+        // The state is never changed in place, so undo gives it back as it was, frozen: a copy
+        // would cost a large document's every key and volume, copied and then frozen again.
         const before = isDraft(samples) ? original(samples) : samples;
         env.setFlag(false);
         return { state: samplesFromPattern(pattern, infos, env.newId), args: [before] };
       },
-      reverse: (_samples: Samples, before: TimelineSample[]) => before.map(copySample),
+      reverse: (_samples: Samples, before: TimelineSample[]) => before,
     },
     addSample: {
       forward(samples: Samples, trackId: number, given: TimelineSample) {

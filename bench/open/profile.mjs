@@ -111,44 +111,50 @@ function* walk(list) {
   }
 }
 
+// Samples, render records and collections in one span: the functions with the most samples,
+// own and inclusive (a function counted once per sample), the render records' milliseconds.
+function span(samples, records, gcs) {
+  const RENDER = ['RecalculateStyles', 'Layout', 'Paint', 'Composite'];
+  const frameName = (f) => `${f.name || '(anonymous)'} ${String(f.url ?? '').split('/').pop()}:${f.line}:${f.column}`;
+  const self = new Map();
+  const incl = new Map();
+  for (const s of samples) {
+    const frames = s.stackFrames ?? [];
+    if (frames.length === 0) continue;
+    const t = frameName(frames[0]);
+    self.set(t, (self.get(t) ?? 0) + 1);
+    for (const f of new Set(frames.map(frameName))) incl.set(f, (incl.get(f) ?? 0) + 1);
+  }
+  const sorted = (m) => [...m].sort((x, y) => y[1] - x[1]).slice(0, top);
+  const kinds = {};
+  for (const r of records) if (RENDER.includes(r.type)) kinds[r.type] = (kinds[r.type] ?? 0) + (r.endTime - r.startTime) * 1000;
+  return {
+    samples: samples.length,
+    gc: { count: gcs.length, ms: Math.round(gcs.reduce((t, g) => t + (g.endTime - g.startTime) * 1000, 0)), kinds: gcs.map((g) => g.type) },
+    render_ms: Object.fromEntries(Object.entries(kinds).map(([k, v]) => [k, Math.round(v)])),
+    render_records: Object.fromEntries(RENDER.map((k) => [k, records.filter((r) => r.type === k).length])),
+    self: sorted(self),
+    inclusive: sorted(incl),
+  };
+}
+
+// The whole recording, and each step between the open's marks when the records carry times
+// (this web view's may give every record and sample the time 0: then only the whole is told).
 function summary(records, events) {
   const all = [...walk(records)];
   const stamp = (name) => all.find((r) => r.type === 'TimeStamp' && r.data?.message === name)?.startTime;
   const marks = ['open:chosen', 'open:answered', 'open:stored', 'open:painted'].map((m) => [m, stamp(m)]);
-  const end = marks[3][1] ?? Infinity;
   const samples = events.find((e) => e.method === 'ScriptProfiler.trackingComplete')?.params.samples?.stackTraces ?? [];
   const gcs = events.filter((e) => e.method === 'Heap.garbageCollected').map((e) => e.params.collection);
-  const frameName = (f) => `${f.name || '(anonymous)'} ${String(f.url ?? '').split('/').pop()}:${f.line}:${f.column}`;
+  const timed = marks.every(([, t]) => t !== undefined) && marks[3][1] > marks[0][1];
   const steps = {};
-  for (let i = 0; i + 1 < marks.length; i++) {
-    const [from, a] = marks[i];
-    const [to, b] = marks[i + 1];
-    if (a === undefined || b === undefined) continue;
-    const within = samples.filter((s) => s.timestamp >= a && s.timestamp < b);
-    const self = new Map();
-    const incl = new Map();
-    for (const s of within) {
-      const frames = s.stackFrames ?? [];
-      if (frames.length === 0) continue;
-      const t = frameName(frames[0]);
-      self.set(t, (self.get(t) ?? 0) + 1);
-      for (const f of new Set(frames.map(frameName))) incl.set(f, (incl.get(f) ?? 0) + 1);
-    }
-    const sorted = (m) => [...m].sort((x, y) => y[1] - x[1]).slice(0, top);
-    const kinds = {};
-    for (const r of all) {
-      if (r.startTime < a || r.startTime >= b || !['RecalculateStyles', 'Layout', 'Paint', 'Composite'].includes(r.type)) continue;
-      kinds[r.type] = (kinds[r.type] ?? 0) + (r.endTime - r.startTime) * 1000;
-    }
-    const inGc = gcs.filter((g) => g.startTime >= a && g.startTime < b);
+  for (let i = 0; timed && i + 1 < marks.length; i++) {
+    const [[from, a], [to, b]] = [marks[i], marks[i + 1]];
+    const within = (t) => t >= a && t < b;
     steps[`${from} -> ${to}`] = {
       ms: Math.round((b - a) * 1000),
-      samples: within.length,
-      gc: { count: inGc.length, ms: Math.round(inGc.reduce((t, g) => t + (g.endTime - g.startTime) * 1000, 0)), kinds: inGc.map((g) => g.type) },
-      render_ms: Object.fromEntries(Object.entries(kinds).map(([k, v]) => [k, Math.round(v)])),
-      self: sorted(self),
-      inclusive: sorted(incl),
+      ...span(samples.filter((s) => within(s.timestamp)), all.filter((r) => within(r.startTime)), gcs.filter((g) => within(g.startTime))),
     };
   }
-  return { size: n, marks: Object.fromEntries(marks), before_end: end, steps };
+  return { size: n, records_carry_times: timed, whole: span(samples, all, gcs), steps };
 }

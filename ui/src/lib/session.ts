@@ -2,10 +2,11 @@
 // order tracks, samples, zoom, volume), the editing state, the derived and timeline stores,
 // and the pattern flows. Components import the stores they read from here.
 //
-// Document state is immutable and frozen: read it from these stores; never put it into a
+// Document state is immutable and its records frozen (a loaded pattern's lists are not, and
+// are never changed in place either): read it from these stores; never put it into a
 // component's $state (whose proxy would write through a frozen object). Drags edit the
 // working copies: plain copies of the samples, their keys and envelope points, which share
-// only the keys' frozen actuator volumes.
+// only the keys' actuator volumes with the document.
 import { emit } from '$lib/bridge';
 import { commandEnv, createDocument } from '$lib/document/document';
 import { createSamplesStore } from '$lib/document/samples/store';

@@ -274,9 +274,11 @@ describe('samples part of the shared commands', () => {
     const [loaded] = h.samples();
     expect(loaded).toMatchObject({ origin: 1, name: 'Seven', duration: 2, track: 0, waypoints: [{ timestamp: 0.5, volume: 40 }] });
     expect(loaded.keys[0].volumes).toEqual([{ volume: 5, index: 0 }, { volume: 6, index: 1 }]);
-    expect([h.samples(), loaded, loaded.keys, loaded.keys[0].volumes[1], loaded.waypoints[0]].every(Object.isFrozen)).toBe(true);
+    expect([h.samples(), loaded, loaded.keys[0], loaded.keys[0].volumes[1], loaded.waypoints[0]].every(Object.isFrozen)).toBe(true);
     h.run(act(h).addSampleKey({ sampleId: loaded.id, timestamp: 1, id: 'k-new' }));
     expect(h.samples()[0].keys.map((k) => k.id)).toContain('k-new');
+    // The loaded lists are not frozen, and the edit made a new one: the loaded one is as it was.
+    expect(loaded.keys).toHaveLength(1);
     h.undo();
     expect(h.samples()).toEqual([loaded]);
     h.undo();

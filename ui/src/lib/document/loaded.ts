@@ -42,12 +42,13 @@ export function rowsFromPattern(pattern: Pattern, palette: readonly string[]): T
   return rows;
 }
 
-// A loaded sample goes straight into the document's frozen state: built frozen, it spares the
-// immutable-update helper a walk over every key and volume of a large pattern to freeze them
-// (the helper stops at a frozen record). A key's list of actuator volumes is the one thing
-// left as it is made: freezing a list of twenty costs the web view many times what freezing a
-// record does, a large pattern has thousands of them, and no edit changes one in place either
-// (a volume edit puts a new list in the key's place).
+// A loaded sample goes straight into the document's frozen state: its records built frozen
+// (the sample, its keys, envelope points and actuator volumes), it spares the immutable-update
+// helper a walk over every key and volume of a large pattern to freeze them (the helper stops
+// at a frozen record). The lists inside a loaded sample (its keys, its envelope points, each
+// key's volumes) are left as they are made: freezing a list costs the web view many times what
+// freezing a record does, a large pattern has thousands of them, and no edit changes
+// a list of the document in place either (it puts a new one in its place).
 const frozen = <T extends object>(value: T): T => Object.freeze(value);
 
 // An actuator's volume in a key: a frozen record, and one and the same record wherever a
@@ -78,8 +79,8 @@ function timelineSample(d: Sample, track: number, infos: SampleInfos, newId: () 
     speed: d.speed,
     startCrop: d.startCrop,
     stopCrop: d.stopCrop,
-    waypoints: frozen(d.volumeKeyframes.map((v) => frozen({ id: newId(), timestamp: v.timestamp, volume: v.volume }))),
-    keys: frozen(d.spatKeyframes.map((k) => frozen({ id: newId(), volumes: k.weights.map(actuatorVolume), timestamp: k.timestamp }))),
+    waypoints: d.volumeKeyframes.map((v) => frozen({ id: newId(), timestamp: v.timestamp, volume: v.volume })),
+    keys: d.spatKeyframes.map((k) => frozen({ id: newId(), volumes: k.weights.map(actuatorVolume), timestamp: k.timestamp })),
     track,
   });
 }

@@ -134,6 +134,26 @@ describe('command tracker', () => {
     expect(readStore(tracker.pointer)).toBe(1);
   });
 
+  it('finishes a command over every store and records it when a subscriber throws, then reports the error', () => {
+    const tracker = createTracker();
+    const make = (name: string) =>
+      trackedStore<number, never>(0, {
+        name, tracker, commands: {},
+        extraCommands: {
+          bump: { forward: (n: number, by: number) => ({ state: n + by, args: [by] }), reverse: (n: number, by: number) => n - by },
+        },
+      });
+    const a = make('a');
+    const b = make('b');
+    a.subscribe((n) => {
+      if (n === 1) throw new Error('subscriber');
+    });
+    expect(() => tracker.dispatch({ command: 'bump', args: [1] })).toThrow('subscriber');
+    expect([readStore(a), readStore(b), readStore(tracker.pointer)]).toEqual([1, 1, 0]);
+    tracker.undo();
+    expect([readStore(a), readStore(b)]).toEqual([0, 0]);
+  });
+
   it('keeps no draft in undo data', () => {
     const tracker = createTracker();
     const list = trackedStore<Item[], 'remove'>([{ id: 1, v: 5 }, { id: 2, v: 6 }], {

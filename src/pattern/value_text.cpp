@@ -1,12 +1,12 @@
 #include "pattern/value_text.hpp"
 
 #include "pattern/schema.hpp"
-#include "pattern/text_writer.hpp"
 #include "shell/json.hpp"
 #include "utf8.hpp"
 
 #include <array>
 #include <cmath>
+#include <string_view>
 
 namespace qs {
 
@@ -30,9 +30,9 @@ class ValueWriter {
   void write(std::int8_t v) { append_integer(v); }
   void write(bool v) { out_ += v ? "true" : "false"; }
   void write(const std::string& v) {
-    // A read pattern's texts are valid UTF-8; any other goes as the dump's replacement has it.
-    if (orv::utf8::validPrefix(v) == v.size()) append_json_string(out_, v);
-    else out_ += Json(v).dump(-1, ' ', false, Json::error_handler_t::replace);
+    // A read pattern's texts are valid UTF-8; any other is taken as the dump's replacement has it.
+    if (orv::utf8::isValid(v)) append_ascii_json_string(v);
+    else append_ascii_json_string(Json::parse(Json(v).dump(-1, ' ', false, Json::error_handler_t::replace)).get_ref<const std::string&>());
   }
   void write(const Weights& weights) {
     out_ += '[';
@@ -73,6 +73,55 @@ class ValueWriter {
   }
 
  private:
+  // The text's JSON string as the dump writes it (append_json_string), but with every
+  // character beyond ASCII as a \u escape (two for one beyond the first plane): the same
+  // string once read, and a text of ASCII alone.
+  void append_ascii_json_string(std::string_view text) {
+    static constexpr char hex[] = "0123456789abcdef";
+    const auto escape = [&](char32_t unit) {
+      out_ += "\\u";
+      for (int shift = 12; shift >= 0; shift -= 4) out_ += hex[(unit >> shift) & 15];
+    };
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    out_ += '"';
+    std::size_t run = 0;  // start of the characters not yet written
+    for (std::size_t i = 0; i < text.size();) {
+      const unsigned char c = bytes[i];
+      if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
+        ++i;
+        continue;
+      }
+      out_.append(text.data() + run, i - run);
+      if (c >= 0x80) {
+        const std::size_t length = c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : 2;
+        char32_t cp = c & (0x7f >> length);
+        for (std::size_t k = 1; k < length; ++k) cp = cp << 6 | (bytes[i + k] & 0x3f);
+        if (cp >= 0x10000) {
+          escape(0xd800 + ((cp - 0x10000) >> 10));
+          escape(0xdc00 + ((cp - 0x10000) & 0x3ff));
+        } else {
+          escape(cp);
+        }
+        i += length;
+      } else {
+        switch (c) {
+          case '"': out_ += "\\\""; break;
+          case '\\': out_ += "\\\\"; break;
+          case '\b': out_ += "\\b"; break;
+          case '\f': out_ += "\\f"; break;
+          case '\n': out_ += "\\n"; break;
+          case '\r': out_ += "\\r"; break;
+          case '\t': out_ += "\\t"; break;
+          default: escape(c);
+        }
+        ++i;
+      }
+      run = i;
+    }
+    out_.append(text.data() + run, text.size() - run);
+    out_ += '"';
+  }
+
   void append_integer(int v) {
     if (v < 0) {
       out_ += '-';

@@ -1,5 +1,5 @@
-// The value text written straight from the records is the value tree's dump,
-// character for character, and reads back as the same value.
+// The value text written straight from the records reads as the value tree's
+// dump reads: the same value, and the same characters where the texts are ASCII.
 #include "pattern/value_text.hpp"
 
 #include "pattern/text_reader.hpp"
@@ -41,6 +41,12 @@ Pattern pattern_of(std::vector<Track> tracks, std::optional<GuiData> gui = std::
   return p;
 }
 
+bool ascii(const std::string& text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
 TEST(ValueText, IsTheValueTreesDumpForEveryKindOfPattern) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
@@ -76,8 +82,10 @@ TEST(ValueText, IsTheValueTreesDumpForEveryKindOfPattern) {
   for (const auto& c : cases) {
     std::string written;
     write_pattern_value(c.pattern, written);
-    const Json tree = pattern_to_value(c.pattern);
-    EXPECT_EQ(written, tree.dump(-1, ' ', false, Json::error_handler_t::replace)) << c.what;
+    const std::string dump = pattern_to_value(c.pattern).dump(-1, ' ', false, Json::error_handler_t::replace);
+    EXPECT_TRUE(ascii(written)) << c.what << ": " << written;
+    EXPECT_EQ(Json::parse(written), Json::parse(dump)) << c.what;
+    if (ascii(dump)) EXPECT_EQ(written, dump) << c.what;
   }
 }
 
@@ -100,8 +108,11 @@ TEST(ValueText, WritesAFileName) {
   for (const FileName& file : {FileName{"a.opn", "/home/x/Motifs é"}, FileName{"", std::nullopt}}) {
     std::string written;
     write_file_name_value(file, written);
-    EXPECT_EQ(written, file_name_to_value(file).dump());
+    EXPECT_EQ(Json::parse(written), file_name_to_value(file));
   }
+  std::string written;
+  write_file_name_value(FileName{"é振🎵.opn", "/"}, written);
+  EXPECT_EQ(written, R"({"fileName":"\u00e9\u632f\ud83c\udfb5.opn","parent":"/"})");
 }
 
 }  // namespace

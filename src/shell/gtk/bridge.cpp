@@ -328,11 +328,11 @@ std::string posted_text(JSCValue* value, std::vector<std::string>& texts) {
 }
 
 // The reply's value: the text as a string of the page, made from its bytes
-// and their length. For a 1.3 MB answer this took 0.3 ms on the window thread
-// and reached the page in about half the time of one made from a C string
-// (jsc_value_new_string: 3 to 28 ms to make). The bytes are the text's own
-// until the string no longer needs them. (An ArrayBuffer as the reply never
-// reached the page at all.)
+// and their length. For a 1.3 MB answer in the running program this took
+// 8 to 12 ms of the window thread, against 14 to 42 ms made from a C string
+// (jsc_value_new_string); the way on to the page costs the same. The bytes
+// are the text's own until the string no longer needs them. (An ArrayBuffer
+// as the reply never reached the page at all.)
 JSCValue* reply_text(JSCContext* js, std::string text) {
   auto* held = new std::string(std::move(text));
   GBytes* bytes = g_bytes_new_with_free_func(held->data(), held->size(),

@@ -31,8 +31,12 @@ class ValueWriter {
   void write(bool v) { out_ += v ? "true" : "false"; }
   void write(const std::string& v) {
     // A read pattern's texts are valid UTF-8; any other is taken as the dump's replacement has it.
-    if (orv::utf8::isValid(v)) append_ascii_json_string(v);
-    else append_ascii_json_string(Json::parse(Json(v).dump(-1, ' ', false, Json::error_handler_t::replace)).get_ref<const std::string&>());
+    if (orv::utf8::isValid(v)) {
+      append_ascii_json_string(v);
+      return;
+    }
+    const Json replaced = Json::parse(Json(v).dump(-1, ' ', false, Json::error_handler_t::replace));
+    append_ascii_json_string(replaced.get_ref<const std::string&>());
   }
   void write(const Weights& weights) {
     out_ += '[';

@@ -71,7 +71,11 @@ test('names beyond ASCII reach the page as they are in the file, and are saved b
     // The numbers are the 32-bit values of the file, widened.
     assert.equal(loaded.ok.pattern.tracks[0].samples[0].maxDuration, Math.fround(1.8639423));
     app.answer(`save:${target}`);
-    const saved = await app.invoke('plugin:file|save_file', { pattern: loaded.ok.pattern, file: loaded.ok.file, forceAsk: true });
+    const saved = await app.invoke('plugin:file|save_file', {
+      pattern: loaded.ok.pattern,
+      file: loaded.ok.file,
+      forceAsk: true,
+    });
     assert.ok(saved.ok, JSON.stringify(saved));
     assert.equal(readFileSync(target, 'utf8'), text);
   } finally {

@@ -60,13 +60,15 @@ TEST(ValueText, IsTheValueTreesDumpForEveryKindOfPattern) {
       {"empty tracks, one without a name", pattern_of({Track{}, Track{.name = "", .volume = 0, .samples = {}}})},
       {"numbers with fractions and at the ends of the range", pattern_of({named})},
       {"small, negative and whole numbers",
-       pattern_of({Track{.name = "t", .volume = 7, .samples = {sample_at(-0.0f), sample_at(tiny), sample_at(1e15f),
-                                                                sample_at(1e16f), sample_at(-2.5e-5f), sample_at(100.0f)}}})},
-      {"NaN and the infinities", pattern_of({Track{.name = "t", .volume = 1, .samples = {sample_at(nan), sample_at(inf),
-                                                                                         sample_at(-inf)}}})},
+       pattern_of({Track{.name = "t",
+                         .volume = 7,
+                         .samples = {sample_at(-0.0f), sample_at(tiny), sample_at(1e15f), sample_at(1e16f),
+                                     sample_at(-2.5e-5f), sample_at(100.0f)}}})},
+      {"NaN and the infinities",
+       pattern_of({Track{.name = "t", .volume = 1, .samples = {sample_at(nan), sample_at(inf), sample_at(-inf)}}})},
       {"unicode, quotes, backslashes and control characters in texts",
        [] {
-         Pattern p = pattern_of({Track{.name = "Été — 振動 🎵 \"q\" \\ \t\n\x01\x1f\x7f", .volume = 50, .samples = {}}});
+         Pattern p = pattern_of({Track{.name = "Été — 振動 🎵 \"q\" \\ \t\n\x01\x1f\x7f", .volume = 50}});
          p.description = "ligne 1\r\nligne 2 \u2028";
          p.author = "Zoë";
          return p;
@@ -75,7 +77,7 @@ TEST(ValueText, IsTheValueTreesDumpForEveryKindOfPattern) {
       {"gui entries with and without their optional parts",
        pattern_of({named, Track{}, Track{}},
                   GuiData{{TrackData{.solo = true, .muted = false, .lock = true, .id = -128, .color = "bg-[#08b4e1]"},
-                           TrackData{.solo = false, .muted = true, .lock = std::nullopt, .id = 127, .color = std::nullopt},
+                           TrackData{.solo = false, .muted = true, .lock = std::nullopt, .id = 127},
                            TrackData{}}})},
       {"gui with no entries", pattern_of({}, GuiData{})},
   };
@@ -85,7 +87,9 @@ TEST(ValueText, IsTheValueTreesDumpForEveryKindOfPattern) {
     const std::string dump = pattern_to_value(c.pattern).dump(-1, ' ', false, Json::error_handler_t::replace);
     EXPECT_TRUE(ascii(written)) << c.what << ": " << written;
     EXPECT_EQ(Json::parse(written), Json::parse(dump)) << c.what;
-    if (ascii(dump)) EXPECT_EQ(written, dump) << c.what;
+    if (ascii(dump)) {
+      EXPECT_EQ(written, dump) << c.what;
+    }
   }
 }
 

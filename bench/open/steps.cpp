@@ -4,12 +4,13 @@
 //   bench-open-steps --durations       (the signals' durations, for making patterns)
 //
 // the file read, the checks (the text read to records, the editor part completed, the
-// samples checked) and the answer (its value form written out, as the bridge sends it).
+// samples checked) and the answer (its text written from the records, in the envelope the bridge
+// sends).
 // Prints one JSON object.
 #include "effects/catalogue.hpp"
 #include "file/file_io.hpp"
 #include "file/load.hpp"
-#include "pattern/value_form.hpp"
+#include "pattern/value_text.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -65,7 +66,9 @@ int main(int argc, char** argv) {
   });
   std::string answer;
   const double answer_ms = median_ms(runs, [&] {
-    answer = qs::Json{{"ok", {{"pattern", qs::pattern_to_value(pattern)}}}}.dump();
+    answer = "{\"ok\":{\"pattern\":";
+    qs::write_pattern_value(pattern, answer);
+    answer += "}}";
   });
   qs::Json out = {{"file_bytes", text.size()},      {"answer_bytes", answer.size()}, {"file_read_ms", read_ms},
                   {"checks_ms", checks_ms},         {"answer_ms", answer_ms},        {"failures", failures}};

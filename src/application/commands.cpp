@@ -2,7 +2,7 @@
 
 #include "application/usb_access.hpp"
 #include "document/document.hpp"
-#include "pattern/value_form.hpp"
+#include "pattern/value_text.hpp"
 #include "qs/settings.hpp"
 #include "shell/app.hpp"
 
@@ -34,7 +34,13 @@ Answer get_pattern(Call& call) {
   if (!outcome) return fail(outcome.error());
   if (!*outcome) return ok();
   const auto& launch = **outcome;
-  return ok(Json::array({pattern_to_value(launch.pattern), file_name_to_value(launch.file)}));
+  // Written straight from the records, as load_file's answer is.
+  std::string text = "[";
+  write_pattern_value(launch.pattern, text);
+  text += ',';
+  write_file_name_value(launch.file, text);
+  text += ']';
+  return call.answer_text(std::move(text));
 }
 
 // Asks before changes are discarded; blocks this task until answered.

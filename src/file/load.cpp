@@ -6,7 +6,7 @@
 #include "file/errors.hpp"
 #include "file/file_io.hpp"
 #include "pattern/text_reader.hpp"
-#include "pattern/value_form.hpp"
+#include "pattern/value_text.hpp"
 #include "shell/app.hpp"
 
 namespace qs {
@@ -52,7 +52,15 @@ Answer load_file(Call& call) {
   set_title(app, call.window(), file.file_name);
   unsaved.value.store(false);
   known.add(file, *path);
-  return ok(Json{{"file", file_name_to_value(file)}, {"pattern", pattern_to_value(*pattern)}});
+  // The answer's text is written straight from the records: a large pattern's value tree
+  // would cost more to build and write out than the file did to read.
+  std::string answer = "{\"file\":";
+  answer.reserve(text->size() + text->size() / 4);
+  write_file_name_value(file, answer);
+  answer += ",\"pattern\":";
+  write_pattern_value(*pattern, answer);
+  answer += '}';
+  return call.answer_text(std::move(answer));
 }
 
 }  // namespace qs

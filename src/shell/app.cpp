@@ -71,7 +71,7 @@ std::optional<std::string> App::serve_bytes(std::string_view path) const {
   return std::nullopt;
 }
 
-void App::invoke(std::string_view name, Json args, std::string window, ReplyFn reply) {
+void App::invoke(std::string_view name, Json args, std::string window, ReplyFn reply, TextReplyFn text_reply) {
   static constexpr std::string_view prefix = "plugin:";
   const CommandTable* table = &commands_;
   std::string_view command = name;
@@ -89,7 +89,8 @@ void App::invoke(std::string_view name, Json args, std::string window, ReplyFn r
   }
   for (const auto& c : *table) {
     if (c.name == command) {
-      run_command(c, Call(std::string(command), std::move(args), std::move(window), *this), std::move(reply));
+      run_command(c, Call(std::string(command), std::move(args), std::move(window), *this),
+                  {std::move(reply), std::move(text_reply)});
       return;
     }
   }
@@ -97,7 +98,8 @@ void App::invoke(std::string_view name, Json args, std::string window, ReplyFn r
 }
 
 namespace {
-void answer(const Body& body, Call& call, const ReplyFn& reply) {
+// Without a text_reply, an answer written as text is read back into its value.
+void answer(const Body& body, Call& call, const ReplyFn& reply, const TextReplyFn& text_reply) {
   Answer result;
   try {
     result = body(call);
@@ -111,18 +113,34 @@ void answer(const Body& body, Call& call, const ReplyFn& reply) {
     reply(false, std::string("command ") + call.command() + " failed");
     return;
   }
-  if (result) reply(true, *result);
-  else reply(false, result.error());
+  if (!result) {
+    reply(false, result.error());
+    return;
+  }
+  auto& written = call.written();
+  if (!written) {
+    reply(true, *result);
+  } else if (text_reply) {
+    text_reply(std::move(*written));
+  } else {
+    Json value = Json::parse(*written, nullptr, false);
+    if (value.is_discarded()) reply(false, std::string("command ") + call.command() + " failed: its answer is no JSON");
+    else reply(true, value);
+  }
 }
 
 // Answers an invoke whose task was dropped before it ran (the run time was
 // shutting down), so that no promise is left unsettled.
 struct OnceReply {
   ReplyFn reply;
+  TextReplyFn text_reply;
   std::string command;
   std::atomic<bool> done{false};
   void operator()(bool ok, const Json& value) {
     if (!done.exchange(true)) reply(ok, value);
+  }
+  void text(std::string written) {
+    if (!done.exchange(true)) text_reply(std::move(written));
   }
   ~OnceReply() {
     if (!done.load()) reply(false, "command " + command + " was cancelled");
@@ -130,17 +148,20 @@ struct OnceReply {
 };
 }  // namespace
 
-void App::run_command(const Command& command, Call call, ReplyFn reply) {
+void App::run_command(const Command& command, Call call, Replies replies) {
   if (command.mode == Mode::Sync) {
-    answer(command.body, call, reply);
+    answer(command.body, call, replies.value, replies.text);
     return;
   }
   auto once = std::make_shared<OnceReply>();
-  once->reply = std::move(reply);
+  once->reply = std::move(replies.value);
+  once->text_reply = std::move(replies.text);
   once->command = call.command();
   runtime().spawn([body = command.body, call = std::move(call), once](std::stop_token stop) mutable {
     call.set_stop_token(std::move(stop));
-    answer(body, call, [&](bool ok, const Json& v) { (*once)(ok, v); });
+    TextReplyFn text;
+    if (once->text_reply) text = [&](std::string written) { once->text(std::move(written)); };
+    answer(body, call, [&](bool ok, const Json& v) { (*once)(ok, v); }, text);
   });
 }
 

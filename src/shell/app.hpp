@@ -29,6 +29,9 @@ namespace qs {
 // Delivers the one answer of an invoke: ok with the value, or not ok with
 // the error value. Called once, from any thread.
 using ReplyFn = std::function<void(bool ok, const Json& value)>;
+// Takes, in place of the ReplyFn, a success answer its command wrote as JSON
+// text (Call::answer_text), as written. Called once, from any thread.
+using TextReplyFn = std::function<void(std::string text)>;
 
 // Back-end listener of an interface event: receives the payload as JSON text.
 using Listener = std::function<void(const std::string& payload)>;
@@ -83,8 +86,10 @@ class App {
   Host& host() const { return *host_; }
   Runtime& runtime();
 
-  // Routes one invoke from a page. `reply` is called exactly once.
-  void invoke(std::string_view name, Json args, std::string window, ReplyFn reply);
+  // Routes one invoke from a page. Exactly one of `reply` and `text_reply` is
+  // called, once; without a `text_reply`, an answer written as text reaches
+  // `reply` as its value.
+  void invoke(std::string_view name, Json args, std::string window, ReplyFn reply, TextReplyFn text_reply = {});
 
   // Back end to every page's listeners.
   void emit(std::string_view event, const Json& payload);
@@ -104,7 +109,11 @@ class App {
 
  private:
   const Plugin* find_plugin(std::string_view name) const;
-  void run_command(const Command& command, Call call, ReplyFn reply);
+  struct Replies {
+    ReplyFn value;
+    TextReplyFn text;
+  };
+  void run_command(const Command& command, Call call, Replies replies);
 
   std::vector<Plugin> plugins_;
   CommandTable commands_;

@@ -76,6 +76,15 @@ class Call {
   template <class T>
   T& state(std::string_view param) const;
 
+  // A success answer written as JSON text by the body itself (a large one,
+  // written straight from its records): the body returns what this returns.
+  // The bridge sends the text as written; other callers get its value.
+  Answer answer_text(std::string text) {
+    written_ = std::move(text);
+    return Answer(nullptr);
+  }
+  std::optional<std::string>& written() { return written_; }
+
  private:
   const Json* find(std::string_view key) const;
   [[noreturn]] void refuse_arg(std::string_view key, const std::string& reason) const;
@@ -86,6 +95,7 @@ class Call {
   std::string window_;
   App& app_;
   std::stop_token stop_;
+  std::optional<std::string> written_;
 };
 
 enum class Mode {

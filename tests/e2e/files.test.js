@@ -2,7 +2,7 @@
 // answered by script: the bytes on disk and the window title.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync, mkdtempSync, copyFileSync } from 'node:fs';
+import { readFileSync, mkdtempSync, copyFileSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { startApp, x11Window, sleep } from './lib/app.js';
@@ -48,6 +48,36 @@ test('a file opened through the open dialog and saved under a new name keeps its
     );
     assert.ok(await titleBecomes('Studio - copy\.opn'));
     assert.deepEqual(app.asked().map((d) => d.dialog), ['open', 'save']);
+  } finally {
+    await app.stop();
+  }
+});
+
+test('names beyond ASCII reach the page as they are in the file, and are saved back byte for byte', async () => {
+  const dir = mkdtempSync(path.join(os.tmpdir(), 'qs-files-'));
+  const name = 'Été 振動 🎵 "q" \\ \u00ff';
+  const text = readFileSync(fixture, 'utf8').replace('"name":"Haptic 1"', `"name":${JSON.stringify(name)}`);
+  assert.notEqual(text, readFileSync(fixture, 'utf8'));
+  const source = path.join(dir, 'sourcé 振.opn');
+  writeFileSync(source, text);
+  const target = path.join(dir, 'copy.opn');
+  const app = await startApp();
+  try {
+    app.answer(`open:${source}`);
+    const loaded = await app.invoke('plugin:file|load_file');
+    assert.ok(loaded.ok, JSON.stringify(loaded));
+    assert.deepEqual(loaded.ok.file, { fileName: 'sourcé 振.opn', parent: dir });
+    assert.equal(loaded.ok.pattern.tracks[0].name, name);
+    // The numbers are the 32-bit values of the file, widened.
+    assert.equal(loaded.ok.pattern.tracks[0].samples[0].maxDuration, Math.fround(1.8639423));
+    app.answer(`save:${target}`);
+    const saved = await app.invoke('plugin:file|save_file', {
+      pattern: loaded.ok.pattern,
+      file: loaded.ok.file,
+      forceAsk: true,
+    });
+    assert.ok(saved.ok, JSON.stringify(saved));
+    assert.equal(readFileSync(target, 'utf8'), text);
   } finally {
     await app.stop();
   }

@@ -2,11 +2,14 @@
 // - what the reader accepts is valid UTF-8 throughout;
 // - the written text of an accepted pattern reads back to the same pattern
 //   and writes to the same text again;
-// - the value form of it reads back to the same pattern.
+// - the value form of it reads back to the same pattern;
+// - its value text, written straight from the records, is ASCII and reads as
+//   the value form's dump reads.
 #include "pattern/text_reader.hpp"
 #include "pattern/text_writer.hpp"
 #include "utf8.hpp"
 #include "pattern/value_form.hpp"
+#include "pattern/value_text.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +32,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   if (!orv::utf8::isValid(text)) broken("accepted text that is not UTF-8", text);
+
+  std::string value_text;
+  qs::write_pattern_value(*pattern, value_text);
+  for (char c : value_text)
+    if (static_cast<unsigned char>(c) >= 0x80) broken("value text is not ASCII", value_text);
+  if (qs::Json::parse(value_text) != qs::Json::parse(qs::pattern_to_value(*pattern).dump()))
+    broken("value text reads different from the value form", value_text);
 
   qs::TextReport report;
   std::string written = qs::pattern_text(*pattern, &report);

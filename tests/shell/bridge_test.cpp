@@ -188,6 +188,37 @@ TEST_F(BridgeTest, AnswersEveryCallEvenWhenABodyThrowsSomethingOdd) {
   EXPECT_EQ(invoke("plugin:odd|throw").value, Json("command throw failed"));
 }
 
+TEST_F(BridgeTest, AnAnswerWrittenAsTextGoesAsWrittenOrAsItsValue) {
+  const std::string text = R"({"pattern":{"speed":2.4231250286102295,"name":"Été"},"n":[1,2]})";
+  app.add_plugin({"text",
+                  {{"sync", Mode::Sync, [&](Call& c) { return c.answer_text(text); }},
+                   {"async", Mode::Async, [&](Call& c) { return c.answer_text(text); }},
+                   {"refused", Mode::Async, [&](Call& c) -> Answer {
+                      c.answer_text(text);
+                      return fail("NoFile");
+                    }},
+                   {"broken", Mode::Async, [](Call& c) { return c.answer_text("{\"cut"); }}}});
+  for (std::string mode : {"sync", "async"}) {
+    // A caller that takes text gets the very characters; its value reply is not called.
+    std::promise<std::string> written;
+    app.invoke("plugin:text|" + mode, Json::object(), "main", [](bool, const Json&) { FAIL() << "value reply"; },
+               [&](std::string t) { written.set_value(std::move(t)); });
+    EXPECT_EQ(written.get_future().get(), text) << mode;
+    // Any other gets the value the text holds.
+    auto r = invoke("plugin:text|" + mode);
+    EXPECT_TRUE(r.ok) << mode;
+    EXPECT_EQ(r.value, Json::parse(text)) << mode;
+  }
+  // A failure answered after all is the answer, text or no text.
+  std::promise<Reply> refused;
+  app.invoke("plugin:text|refused", Json::object(), "main", [&](bool ok, const Json& v) { refused.set_value({ok, v}); },
+             [](std::string) { FAIL() << "text reply"; });
+  auto r = refused.get_future().get();
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.value, Json("NoFile"));
+  EXPECT_EQ(invoke("plugin:text|broken").value, Json("command broken failed: its answer is no JSON"));
+}
+
 TEST_F(BridgeTest, AsyncCommandsAnswerWhenTheirBodiesEnd) {
   std::promise<void> release;
   auto gate = release.get_future().share();

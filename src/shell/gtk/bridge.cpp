@@ -327,6 +327,21 @@ std::string posted_text(JSCValue* value, std::vector<std::string>& texts) {
   return out;
 }
 
+// The reply's value: the text as a string of the page, made from its bytes
+// and their length. For a 1.3 MB answer in the running program this took
+// 8 to 12 ms of the window thread, against 14 to 42 ms made from a C string
+// (jsc_value_new_string); the way on to the page costs the same. The bytes
+// are the text's own until the string no longer needs them. (An ArrayBuffer
+// as the reply never reached the page at all.)
+JSCValue* reply_text(JSCContext* js, std::string text) {
+  auto* held = new std::string(std::move(text));
+  GBytes* bytes = g_bytes_new_with_free_func(held->data(), held->size(),
+                                             [](gpointer p) { delete static_cast<std::string*>(p); }, held);
+  JSCValue* value = jsc_value_new_string_from_bytes(js, bytes);
+  g_bytes_unref(bytes);
+  return value;
+}
+
 }  // namespace
 
 struct BridgeSignals {
@@ -361,12 +376,7 @@ struct BridgeSignals {
     webkit_script_message_reply_ref(reply);
     JSCContext* js = jsc_value_get_context(value);
     g_object_ref(js);
-    auto answer = [host, reply, js, label = sender->label](bool ok, const Json& v) {
-      // {"ok": v} or {"error": v}, written around v's own text rather than dumped from a
-      // copy of v: a pattern's answer is a large tree.
-      std::string envelope = ok ? "{\"ok\":" : "{\"error\":";
-      envelope += v.dump(-1, ' ', false, Json::error_handler_t::replace);
-      envelope += '}';
+    auto send = [host, reply, js, label = sender->label](std::string envelope) {
       host->dispatch([host, reply, js, label, envelope = std::move(envelope)]() mutable {
         // A long answer waits for the bridge script to fetch it; the reply names it.
         GtkHost::Window* w = envelope.size() > bridge_long_answer ? host->find(label) : nullptr;
@@ -375,17 +385,32 @@ struct BridgeSignals {
           w->bodies.park(id, std::move(envelope));
           envelope = "{\"fetch\":\"" + id + "\"}";
         }
-        JSCValue* result = jsc_value_new_string(js, envelope.c_str());
+        JSCValue* result = reply_text(js, std::move(envelope));
         webkit_script_message_reply_return_value(reply, result);
         g_object_unref(result);
         webkit_script_message_reply_unref(reply);
         g_object_unref(js);
       });
     };
+    // {"ok": v} or {"error": v}, written around v's own text rather than dumped from a
+    // copy of v.
+    auto answer = [send](bool ok, const Json& v) {
+      std::string envelope = ok ? "{\"ok\":" : "{\"error\":";
+      envelope += v.dump(-1, ' ', false, Json::error_handler_t::replace);
+      envelope += '}';
+      send(std::move(envelope));
+    };
+    // An answer its command wrote as text (a pattern) goes as written, in its envelope.
+    auto answer_text = [send](std::string text) {
+      text.insert(0, "{\"ok\":");
+      text += '}';
+      send(std::move(text));
+    };
     if (message["kind"] == "invoke" && message.value("name", Json()).is_string()) {
       auto args = message.find("args");
       host->app_.invoke(message["name"].get<std::string>(),
-                        args == message.end() ? Json::object() : std::move(*args), sender->label, answer);
+                        args == message.end() ? Json::object() : std::move(*args), sender->label, answer,
+                        answer_text);
     } else if (message["kind"] == "emit" && message.value("event", Json()).is_string()) {
       host->app_.page_event(message["event"].get<std::string>(), message.value("payload", Json()));
       answer(true, nullptr);

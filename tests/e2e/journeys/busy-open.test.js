@@ -32,13 +32,17 @@ test('a long open shows the busy sign over the old pattern until the new one is 
     await driver.executeScript(`
       window.__busySeen = [];
       const names = () => [...document.querySelectorAll('[data-testid="track-name"]')].map((f) => f.value);
+      // The cursors of every element of the page.
+      const cursors = () => [...new Set([...document.querySelectorAll('[data-testid="app-root"], [data-testid="app-root"] *')]
+        .map((e) => getComputedStyle(e).cursor))].sort();
       let shown = false;
       new MutationObserver(() => {
         const now = !!document.querySelector('[data-testid="busy-sign"]');
         if (now === shown) return;
         shown = now;
         window.__busySeen.push({ shown: now, large: names().some((n) => n.includes('Large')),
-          busyRoot: document.querySelector('[data-testid="app-root"]').hasAttribute('data-busy'), at: performance.now() });
+          busyRoot: document.querySelector('[data-testid="app-root"]').hasAttribute('data-busy'), at: performance.now(),
+          cursors: cursors() });
       }).observe(document.body, { childList: true, subtree: true });`);
     ed.app.answer(`open:${file}`);
     await ed.menu('file', 'Open File');
@@ -58,6 +62,9 @@ test('a long open shows the busy sign over the old pattern until the new one is 
     assert.equal(seen[0].large, false, 'the sign came after the new pattern was shown');
     assert.equal(seen[1].large, true, 'the sign went before the new pattern was shown');
     assert.ok(seen[1].at >= painted - 50, 'the sign went before the new pattern was painted');
+    // While the sign shows, every element shows the wait cursor; afterwards the controls their own again.
+    assert.deepEqual(seen[0].cursors, ['wait']);
+    assert.ok(seen[1].cursors.includes('pointer') && !seen[1].cursors.includes('wait'), JSON.stringify(seen[1].cursors));
     await until(async () => (await ed.findAll('busy-sign')).length === 0, 'no busy sign');
     assert.ok(await driver.executeScript(`return document.querySelector('[data-testid="track-name"]').value === 'Large 1'`));
     await ed.screenshot('busy-open');

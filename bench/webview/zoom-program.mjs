@@ -37,7 +37,10 @@ const REPEAT = [...Array(4).fill('zoom-in'), ...Array(4).fill('zoom-out'), ...Ar
 // the page's script that answers the action (the stores and the components, run in the
 // microtasks it queues), the wait for the next frame, the frame's callbacks (the canvases'
 // painting and the elements made in slices) and the rest until the second frame (the web
-// view's style, layout and painting). Marks its start and end on the web view's Timeline.
+// view's style, layout and painting). The rest is split where a timer queued in the frame's
+// last callback fires: the frame's own rendering (frame_render: style, layout and painting the
+// changed area) and the wait after it for the second frame (to_next_frame: the window taking
+// the painted area, or the frame clock). Marks its start and end on the web view's Timeline.
 const timedStep = (action) => `async (arg, mark) => {
   await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
   console.timeStamp(mark + ':begin');
@@ -47,12 +50,18 @@ const timedStep = (action) => `async (arg, mark) => {
   ${action}
   await new Promise((r) => queueMicrotask(() => queueMicrotask(() => queueMicrotask(r))));
   const t1 = performance.now();
-  await new Promise((r) => requestAnimationFrame(() => r(performance.now())));
+  let rendered = 0;
+  await new Promise((r) => requestAnimationFrame(() => {
+    setTimeout(() => (rendered = performance.now()), 0);
+    r();
+  }));
   const t2 = performance.now();
   await new Promise((r) => requestAnimationFrame(r));
   const t3 = performance.now();
   console.timeStamp(mark + ':end');
-  return { ms: t3 - t0, script: t1 - t0, to_frame: frameStart - t1, frame_callbacks: t2 - frameStart, render: t3 - t2 };
+  const split = rendered > 0 ? rendered : t3;
+  return { ms: t3 - t0, script: t1 - t0, to_frame: frameStart - t1, frame_callbacks: t2 - frameStart, render: t3 - t2,
+    frame_render: split - t2, to_next_frame: t3 - split };
 }`;
 
 // A zoom step: one press of the toolbar button `arg`.
@@ -183,7 +192,11 @@ for (let r = 0; r < Math.max(1, reps); r++) {
   floorRuns.push(...out.page.step_ms);
 }
 
-const PARTS = ['script', 'to_frame', 'frame_callbacks', 'render'];
+const PARTS = ['script', 'to_frame', 'frame_callbacks', 'render', 'frame_render', 'to_next_frame'];
+// The page's clock moves in whole milliseconds in this web view: a part's median is a whole
+// number, its mean over the steps tells the fractions.
+const mean = (xs) => (xs.length ? xs.reduce((a, b) => a + b, 0) / xs.length : undefined);
+const meanParts = (steps) => Object.fromEntries(PARTS.map((k) => [k, round(mean(steps.map((s) => s[k])), 1)]));
 const kinds = ['style', 'layout', 'paint', 'script', 'style_count', 'layout_count', 'layout_root_px', 'paint_px'];
 const medianWork = (steps) => Object.fromEntries(kinds.map((k) => [k, round(median(steps.map((s) => s.work?.[k])))]));
 const at = {};
@@ -197,6 +210,7 @@ for (const n of sizes) {
     worst_step_ms: round(Math.max(...all.map((s) => s.ms))),
     // Where the untraced steps' time goes, as the page sees it (medians of each part).
     parts_per_step_ms: Object.fromEntries(PARTS.map((k) => [k, round(median(all.map((s) => s[k])))])),
+    mean_parts_per_step_ms: meanParts(all),
     parts_of_worst_step_ms: Object.fromEntries(PARTS.map((k) => [k, round(all.reduce((a, b) => (b.ms > a.ms ? b : a))[k])])),
     traced_step_ms: round(median(traced.map((s) => s.ms))),
     // This web view's Timeline may give every record a time of 0: then only the counts and areas tell.
@@ -211,7 +225,9 @@ for (const n of sizes) {
 const floor = round(median(floorRuns));
 const tracedSteps = sizes.reduce((n, k) => n + traces[k].steps.length, 0);
 const headerRepaints = sizes.reduce((n, k) => n + at[k].steps_repainting_headers, 0);
-const canvasInProgram = round(median((runs[20] ?? []).flatMap((x) => x.canvasSteps.map((s) => s.ms))));
+const canvasSteps = (runs[20] ?? []).flatMap((x) => x.canvasSteps);
+const canvasInProgram = round(median(canvasSteps.map((s) => s.ms)));
+const canvasParts = meanParts(canvasSteps);
 
 const goals = {};
 const goal = (name, figure, limit) => (goals[name] = { figure: round(figure), limit, pass: figure <= limit });
@@ -222,9 +238,13 @@ if (at[20] && at[2000]) {
 if (at[20]) {
   goal('zoom_step_20_vs_bare_canvas_within_1_3x', at[20].zoom_step_ms / floor, 1.3);
   const p = at[20].parts_per_step_ms;
+  const m = at[20].mean_parts_per_step_ms;
+  const over = (k) => round(m[k] - (canvasParts[k] ?? 0), 1);
   goals.zoom_step_20_vs_bare_canvas_within_1_3x.note =
     `the step's ${at[20].zoom_step_ms} ms are script ${p.script}, wait ${p.to_frame}, frame callbacks ${p.frame_callbacks}, render ${p.render} (medians); ` +
-    `a step that only repaints the lanes' grid canvas in the program takes ${canvasInProgram} ms against the bare page's ${floor} ms, ` +
+    `a step that only repaints the lanes' grid canvas in the program takes ${canvasInProgram} ms against the bare page's ${floor} ms; ` +
+    `over that step the zoom step spends (means) script ${over('script')}, wait ${over('to_frame')}, frame callbacks ${over('frame_callbacks')} ` +
+    `and ${over('frame_render')} more of the frame's own rendering (its style, layout and the ruler's strip besides the lanes), ` +
     `so what bounds it is the editor's own work: its script and the web view repainting the ruler and the lanes' canvases and elements`;
 }
 goal('zoom_steps_repainting_track_headers', headerRepaints, 0);
@@ -240,7 +260,7 @@ if (at[20] && at[2000]) {
     + `${small.zoom_step_ms} ms at 20; its parts: ${parts(large.parts_of_worst_step_ms)} (ms)`;
 }
 console.log(JSON.stringify({ benchmark: 'zoom-program', runs_per_size: reps, lanes_in_sight: { width, height }, floor_step_ms: floor,
-  canvas_step_in_program_ms: canvasInProgram, sizes: at, goals }, null, 2));
+  canvas_step_in_program_ms: canvasInProgram, canvas_step_mean_parts_ms: canvasParts, sizes: at, goals }, null, 2));
 for (const [name, g] of Object.entries(goals)) {
   console.log(`${g.pass ? 'pass' : 'FAIL'}  ${name}: ${g.figure} (limit ${g.limit})`);
   if (!g.pass && g.note) console.log(`      ${g.note}`);

@@ -11,10 +11,11 @@ import { currentSelection, samples, tracks, viewStart, workingSamples, workingTr
 import { playing } from '$lib/timeline/playback';
 import { EditMode, editMode } from '$lib/timeline/editMode';
 import { forgetEffectData } from '$lib/timeline/effectData';
+import { paintNow } from '$lib/timeline/frames';
 import { installFakeBridge, type FakeBridge } from '../fake-bridge';
 import { resizeElement } from '../dom-fakes';
 import { key, point, row, sample } from '../model/fixtures';
-import { actions, dispatched, mouse, placeBox, resetSession, seed } from './session';
+import { actions, dispatched, mouse, placeBox, resetSession, seed, tracker } from './session';
 
 // The lanes start 100 px from the page's left edge and 50 px from its top; 1000 px show 5 s.
 const LEFT = 100;
@@ -310,6 +311,46 @@ describe('the wheel over the ruler and the lanes', () => {
     const step = new WheelEvent('wheel', { bubbles: true, cancelable: true, clientX: LEFT, clientY: TOP + 10, deltaY: -100, ...keys });
     target.dispatchEvent(step);
     expect([step.defaultPrevented, get(zoomStore), get(viewStart)]).toEqual([held, zoom, start]);
+  });
+});
+
+describe('the grid under the lanes', () => {
+  it('is painted again when its picture changes, not on a zoom that leaves it as it was', async () => {
+    await mountTimeline();
+    paintNow();
+    const grid = screen.getByTestId('grid-canvas') as HTMLCanvasElement;
+    // Each paint of the grid starts by asking its canvas for the context.
+    let paints = 0;
+    const context = grid.getContext.bind(grid);
+    grid.getContext = ((...args: Parameters<typeof context>) => {
+      paints += 1;
+      return context(...args);
+    }) as typeof grid.getContext;
+    const setZoom = (z: number) => tracker().stores.get('zoom')!.set(z);
+    const paintsAfter = async (change: () => void | Promise<void>) => {
+      paints = 0;
+      await change();
+      await tick();
+      paintNow();
+      return paints;
+    };
+    // From the start the grid repeats every unit: a zoom shows the same lines and shades.
+    expect(await paintsAfter(() => setZoom(2))).toBe(0);
+    expect(await paintsAfter(() => setZoom(1 / 4))).toBe(0);
+    // From 0.3 s the units' lines stand elsewhere at each zoom.
+    expect(await paintsAfter(() => viewStart.set(0.3))).toBe(1);
+    expect(await paintsAfter(() => setZoom(1))).toBe(1);
+    // A zoom and its reverse before the frame leave the picture of the last paint.
+    expect(await paintsAfter(() => {
+      setZoom(2);
+      setZoom(1);
+    })).toBe(0);
+    // A change and its reverse before the frame paint once, with what holds at that frame.
+    expect(await paintsAfter(async () => {
+      setZoom(2);
+      await tick();
+      setZoom(1);
+    })).toBe(1);
   });
 });
 

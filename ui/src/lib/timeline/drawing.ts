@@ -61,6 +61,16 @@ export function gridFigure(view: View, unit: number, height: number, rowCount: n
   return { shades, lines, gaps };
 }
 
+/**
+ * What a grid canvas shows when `figure` is painted at this size: equal keys paint equal
+ * pixels. The grid repeats every unit, so a zoom that keeps the view's start on a whole unit
+ * (as the toolbar's buttons do from the start) gives the key it had.
+ */
+export function gridKey(figure: GridFigure, width: number, top: number, height: number, ratio: number): string {
+  const boxes = (list: readonly Box[]) => list.map((b) => `${b.x},${b.y},${b.width},${b.height}`).join(' ');
+  return [width, top, height, ratio, figure.lines.join(' '), boxes(figure.shades), boxes(figure.gaps)].join('|');
+}
+
 export function paintGrid(p: Painter, figure: GridFigure, width: number, height: number): void {
   p.fillStyle = '#252525';
   p.fillRect(0, 0, width, height);

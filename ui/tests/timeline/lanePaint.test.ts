@@ -10,8 +10,8 @@ import { painted } from './session';
 const view = { start: 0, end: 5, width: 1000 };
 const REM = 16;
 
-function laneOf(samples: ReturnType<typeof sample>[], element = false): LaneBlock[] {
-  return samples.map((s) => ({ sample: s, box: blockBox(s, view), selected: false, element }));
+function laneOf(samples: ReturnType<typeof sample>[]): LaneBlock[] {
+  return samples.map((s) => ({ sample: s, box: blockBox(s, view), selected: false }));
 }
 
 function paint(blocks: LaneBlock[], values?: number[]) {
@@ -42,10 +42,11 @@ describe('the lane painting', () => {
     expect(arcs(laneOf([sample({ origin: 1, duration: 0.05, waypoints: [point(0, 50)] })]))).toEqual([]);
   });
 
-  it('writes the name of a block without an element only, and lays only the repetitions that meet the block', () => {
+  it('writes the name of every block wider than twice its inset, and lays only the repetitions that meet the block', () => {
     const names = (calls: typeof painted) => calls.filter((c) => c.name === 'fillText').map((c) => c.args[0]);
-    expect(names(paint(laneOf([sample({ name: 'Spark', duration: 1 })])))).toEqual(['Spark']);
-    expect(names(paint(laneOf([sample({ name: 'Spark', duration: 1 })], true)))).toEqual([]);
+    // 8 px is twice the inset at 16 px a rem: 0.04 s is 8 px, 0.045 s 9 px.
+    const lane = laneOf([sample({ id: 'a', name: 'Spark', duration: 1 }), sample({ id: 'b', name: 'Dot', origin: 2, duration: 0.04 }), sample({ id: 'c', name: 'Dash', origin: 3, duration: 0.045 })]);
+    expect(names(paint(lane))).toEqual(['Spark', 'Dash']);
     // A loop started 100 s before the view: 1 s repetitions, of which the 5 s in view meet 5 or 6.
     const calls = paint(laneOf([sample({ origin: -100, duration: 1, repeatCount: 0 })]), Array(2000).fill(128));
     const laid = calls.filter((c) => c.name === 'drawImage').length;

@@ -1,7 +1,8 @@
-// What one lane shows, painted: for each block in view its label band (with the name when the
-// block has no element of its own to carry it), the waveform on the block's colour at half
-// opacity, and the volume envelope's line. Elements over the canvas take the pointer for the
-// blocks wide enough to press; the canvas shows every block whatever its width.
+// What one lane shows, painted: for each block in view its label band with the name, the
+// waveform on the block's colour at half opacity, and the volume envelope's line. Elements
+// over the canvas take the pointer for the blocks wide enough to press, and show nothing of
+// their own but a selected block's border: the canvas shows every block whatever its width,
+// and an element made or dropped leaves the picture as it is.
 import { colorOf } from '$lib/model/palette';
 import { effectiveStop } from '$lib/model/sampleTime';
 import type { TimelineSample } from '$lib/model/types';
@@ -27,8 +28,6 @@ export interface LaneBlock {
   box: BlockBox;
   /** A selected block has its border drawn by its element; its content sits 1 px inside. */
   selected: boolean;
-  /** The block has an element over the canvas, which writes its name. */
-  element: boolean;
 }
 
 export interface LanePicture {
@@ -200,7 +199,7 @@ export function paintLane(ctx: CanvasRenderingContext2D, pic: LanePicture): void
     const width = Math.max(1, b.box.width - 2 * inset);
     ctx.fillStyle = band;
     ctx.fillRect(x, inset, width, label);
-    if (!b.element && width > TEXT_INSET_REM * rem * 2) {
+    if (width > TEXT_INSET_REM * rem * 2) {
       // A name whose ink lies a pixel inside its band is written without a clip.
       const ink = inkOf(ctx, font, b.sample.name);
       const [left, top] = [x + TEXT_INSET_REM * rem, inset + rem / 2];
@@ -260,7 +259,7 @@ export function laneSignature(pic: Omit<LanePicture, 'valuesOf'>): string {
   const blocks = pic.blocks.map((b) => {
     const s = b.sample;
     const points = s.waypoints.map((w) => `${w.timestamp}:${w.volume}`).join(' ');
-    return `${s.id},${b.box.left},${b.box.width},${b.selected ? 1 : 0}${b.element ? 1 : 0},${s.signalIndex},${s.origin},${s.startCrop},${s.stopCrop},${s.speed},${s.repeatCount},${s.duration},${s.name},${points}`;
+    return `${s.id},${b.box.left},${b.box.width},${b.selected ? 1 : 0},${s.signalIndex},${s.origin},${s.startCrop},${s.stopCrop},${s.speed},${s.repeatCount},${s.duration},${s.name},${points}`;
   });
   return `${parts};${blocks.join(';')}`;
 }

@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { blockBox } from '$lib/timeline/blocks';
 import { blockAt, visibleRows } from '$lib/timeline/laneHits';
-import { paintLane, type LaneBlock } from '$lib/timeline/lanePaint';
+import { forgetInks, paintLane, type LaneBlock } from '$lib/timeline/lanePaint';
 import { forgetTiles } from '$lib/timeline/tiles';
 import { point, row, sample } from '../model/fixtures';
 import { painted } from './session';
@@ -10,8 +10,8 @@ import { painted } from './session';
 const view = { start: 0, end: 5, width: 1000 };
 const REM = 16;
 
-function laneOf(samples: ReturnType<typeof sample>[], element = false): LaneBlock[] {
-  return samples.map((s) => ({ sample: s, box: blockBox(s, view), selected: false, element }));
+function laneOf(samples: ReturnType<typeof sample>[]): LaneBlock[] {
+  return samples.map((s) => ({ sample: s, box: blockBox(s, view), selected: false }));
 }
 
 function paint(blocks: LaneBlock[], values?: number[]) {
@@ -21,7 +21,10 @@ function paint(blocks: LaneBlock[], values?: number[]) {
   return painted;
 }
 
-beforeEach(() => forgetTiles());
+beforeEach(() => {
+  forgetTiles();
+  forgetInks();
+});
 
 describe('the lane painting', () => {
   it('draws the envelope line of a block of any width, even a pixel wide', () => {
@@ -39,15 +42,49 @@ describe('the lane painting', () => {
     expect(arcs(laneOf([sample({ origin: 1, duration: 0.05, waypoints: [point(0, 50)] })]))).toEqual([]);
   });
 
-  it('writes the name of a block without an element only, and lays only the repetitions that meet the block', () => {
+  it('writes the name of every block wider than twice its inset, and lays only the repetitions that meet the block', () => {
     const names = (calls: typeof painted) => calls.filter((c) => c.name === 'fillText').map((c) => c.args[0]);
-    expect(names(paint(laneOf([sample({ name: 'Spark', duration: 1 })])))).toEqual(['Spark']);
-    expect(names(paint(laneOf([sample({ name: 'Spark', duration: 1 })], true)))).toEqual([]);
+    // 8 px is twice the inset at 16 px a rem: 0.04 s is 8 px, 0.045 s 9 px.
+    const lane = laneOf([sample({ id: 'a', name: 'Spark', duration: 1 }), sample({ id: 'b', name: 'Dot', origin: 2, duration: 0.04 }), sample({ id: 'c', name: 'Dash', origin: 3, duration: 0.045 })]);
+    expect(names(paint(lane))).toEqual(['Spark', 'Dash']);
     // A loop started 100 s before the view: 1 s repetitions, of which the 5 s in view meet 5 or 6.
     const calls = paint(laneOf([sample({ origin: -100, duration: 1, repeatCount: 0 })]), Array(2000).fill(128));
     const laid = calls.filter((c) => c.name === 'drawImage').length;
     expect(laid).toBeGreaterThanOrEqual(5);
     expect(laid).toBeLessThanOrEqual(6);
+  });
+});
+
+describe('clips in the lane painting', () => {
+  const clips = (calls: typeof painted) => calls.filter((c) => c.name === 'clip').length;
+  const ink = (right: number) => ({ width: right, actualBoundingBoxLeft: 0, actualBoundingBoxRight: right, actualBoundingBoxAscent: 4, actualBoundingBoxDescent: 4 });
+
+  function paintWith(blocks: LaneBlock[], values: number[] | undefined, measured: ReturnType<typeof ink> | { width: number }, ratio = 1) {
+    painted.length = 0;
+    const ctx = document.createElement('canvas').getContext('2d')!;
+    (ctx as unknown as { measureText: () => unknown }).measureText = () => measured;
+    paintLane(ctx, { view, rem: REM, color: 'bg-[#e92561]', blocks, valuesOf: () => values, ratio });
+    return painted;
+  }
+
+  it.each([
+    // A 1 s block is 200 px wide; its one repetition fills it exactly.
+    ['a repetition that fills its block', sample({ name: 'A', origin: 1, duration: 1 }), ink(40), 1, 0],
+    ['a block without values yet', sample({ name: 'A', origin: 1, duration: 1 }), ink(40), 1, 0],
+    ['a name wider than its block', sample({ name: 'A', origin: 1, duration: 0.1 }), ink(40), 1, 1],
+    ['a name the context cannot measure the ink of', sample({ name: 'A', origin: 1, duration: 1 }), { width: 40 }, 1, 1],
+    ['a loop whose first repetition began left of the view', sample({ name: 'A', origin: -0.5, duration: 1, repeatCount: 0 }), ink(40), 1, 1],
+    ['a block off whole device pixels', sample({ name: 'A', origin: 1, duration: 1 }), ink(40), 1.25, 1],
+  ])('%s', (what, s, measured, ratio, expected) => {
+    const values = what.includes('without values') ? undefined : Array(2000).fill(128);
+    expect(clips(paintWith(laneOf([s]), values, measured, ratio))).toBe(expected);
+  });
+
+  it('lays one tile for every block of the same signal, painted once', () => {
+    const calls = paintWith(laneOf([1, 2, 3].map((t) => sample({ id: `s${t}`, origin: t, duration: 0.5 }))), Array(1000).fill(128), ink(10));
+    const tiles = calls.filter((c) => c.name === 'drawImage').map((c) => c.args[0]);
+    expect(tiles).toHaveLength(3);
+    expect(new Set(tiles).size).toBe(1);
   });
 });
 

@@ -1,7 +1,8 @@
-// What one lane shows, painted: for each block in view its label band (with the name when the
-// block has no element of its own to carry it), the waveform on the block's colour at half
-// opacity, and the volume envelope's line. Elements over the canvas take the pointer for the
-// blocks wide enough to press; the canvas shows every block whatever its width.
+// What one lane shows, painted: for each block in view its label band with the name, the
+// waveform on the block's colour at half opacity, and the volume envelope's line. Elements
+// over the canvas take the pointer for the blocks wide enough to press, and show nothing of
+// their own but a selected block's border: the canvas shows every block whatever its width,
+// and an element made or dropped leaves the picture as it is.
 import { colorOf } from '$lib/model/palette';
 import { effectiveStop } from '$lib/model/sampleTime';
 import type { TimelineSample } from '$lib/model/types';
@@ -27,8 +28,6 @@ export interface LaneBlock {
   box: BlockBox;
   /** A selected block has its border drawn by its element; its content sits 1 px inside. */
   selected: boolean;
-  /** The block has an element over the canvas, which writes its name. */
-  element: boolean;
 }
 
 export interface LanePicture {
@@ -60,25 +59,103 @@ function scratchCanvas(width: number, height: number): CanvasRenderingContext2D 
   return ctx;
 }
 
+/** How far a name's ink reaches from where it is written (left and right of it, above and below its middle). */
+interface Ink {
+  left: number;
+  right: number;
+  ascent: number;
+  descent: number;
+}
+
+const inks = new Map<string, Map<string, Ink | undefined>>();
+
+/** The ink of `text` in `font` (the context's), measured once per font and text; undefined when the context cannot tell. */
+function inkOf(ctx: CanvasRenderingContext2D, font: string, text: string): Ink | undefined {
+  let byText = inks.get(font);
+  if (!byText) inks.set(font, (byText = new Map()));
+  if (byText.has(text)) return byText.get(text);
+  const m = ctx.measureText(text);
+  const ink = [m.actualBoundingBoxLeft, m.actualBoundingBoxRight, m.actualBoundingBoxAscent, m.actualBoundingBoxDescent].every(Number.isFinite)
+    ? { left: m.actualBoundingBoxLeft, right: m.actualBoundingBoxRight, ascent: m.actualBoundingBoxAscent, descent: m.actualBoundingBoxDescent }
+    : undefined;
+  // A font still loading is measured in its fallback: its widths are not kept.
+  if (typeof document === 'undefined' || !document.fonts || document.fonts.check(font, text)) byText.set(text, ink);
+  return ink;
+}
+
+/** Forgets every measured ink (tests). */
+export function forgetInks(): void {
+  inks.clear();
+}
+
 interface Colors {
   background: string;
   stroke: string;
 }
 
-/** The waveform box of one block, at half opacity (the context's), clipped to the box. */
-function paintWave(ctx: CanvasRenderingContext2D, b: LaneBlock, pic: LanePicture, colors: Colors, x: number, y: number, height: number) {
+/** Whether a box lies on whole device pixels: what is drawn exactly into it needs no clip then. */
+const onPixels = (ratio: number, ...values: number[]): boolean => values.every((v) => Number.isInteger(v * ratio));
+
+/**
+ * The tile last laid, with what it was asked for: the blocks of a lane mostly repeat one
+ * signal at one width, which then need neither the key nor the cache's bookkeeping.
+ */
+interface LastTile {
+  data?: readonly number[];
+  signalIndex?: number;
+  startCrop?: number;
+  stopCrop?: number;
+  width?: number;
+  height?: number;
+  separator?: boolean;
+  tile?: HTMLCanvasElement;
+}
+
+function tileOf(last: LastTile, s: TimelineSample, data: readonly number[], colors: Colors, width: number, height: number, separator: boolean) {
+  if (
+    last.tile && last.data === data && last.signalIndex === s.signalIndex && last.startCrop === s.startCrop && last.stopCrop === s.stopCrop &&
+    last.width === width && last.height === height && last.separator === separator
+  ) {
+    return last.tile;
+  }
+  const tile = tileFor({
+    signal: `${s.signalIndex}|${s.startCrop}|${s.stopCrop}|${data.length}`,
+    values: () => croppedValues(data, s),
+    width,
+    height,
+    color: colors.stroke,
+    background: colors.background,
+    separator,
+  });
+  Object.assign(last, { data, signalIndex: s.signalIndex, startCrop: s.startCrop, stopCrop: s.stopCrop, width, height, separator, tile });
+  return tile;
+}
+
+/**
+ * The waveform box of one block, at half opacity (the context's), kept inside the box: by a
+ * clip where a repetition is laid across its edge or the box is not on whole pixels.
+ */
+function paintWave(ctx: CanvasRenderingContext2D, b: LaneBlock, pic: LanePicture, colors: Colors, memo: LastTile, x: number, y: number, height: number) {
   const { sample: s, box } = b;
   const { background, stroke } = colors;
   const width = box.width;
   const data = pic.valuesOf(s.signalIndex);
-  ctx.save();
-  ctx.beginPath();
-  ctx.rect(x, y, width, height);
-  ctx.clip();
+  const long = data !== undefined && longRepetition(s, pic.view);
+  const t = data && !long ? tiling(s, pic.view) : undefined;
+  // Only the repetitions that meet the block are laid.
+  const first = t ? Math.max(0, Math.floor(t.shift / t.tileWidth)) : 0;
+  const last = t ? Math.min(t.tiles, Math.ceil((t.shift + width) / t.tileWidth)) : 0;
+  const inside = onPixels(pic.ratio, x, y, width, height) && (!t || (first * t.tileWidth === t.shift && last * t.tileWidth - t.shift <= width));
+  if (!inside) {
+    ctx.save();
+    ctx.beginPath();
+    ctx.rect(x, y, width, height);
+    ctx.clip();
+  }
   if (!data) {
     ctx.fillStyle = background;
     ctx.fillRect(x, y, width, height);
-  } else if (longRepetition(s, pic.view)) {
+  } else if (long) {
     const r = pic.ratio;
     const w = Math.max(1, Math.round(width * r));
     const h = Math.max(1, Math.round(height * r));
@@ -92,21 +169,9 @@ function paintWave(ctx: CanvasRenderingContext2D, b: LaneBlock, pic: LanePicture
       if (cols.length > 0) paintLoop(scratchCtx, cols, width, height, stroke);
       ctx.drawImage(scratch, 0, 0, w, h, x, y, width, height);
     }
-  } else {
-    const t = tiling(s, pic.view);
+  } else if (t) {
     const r = pic.ratio;
-    const tile = tileFor({
-      signal: `${s.signalIndex}|${s.startCrop}|${s.stopCrop}|${data.length}`,
-      values: () => croppedValues(data, s),
-      width: Math.max(1, Math.round(t.tileWidth * r)),
-      height: Math.max(1, Math.round(height * r)),
-      color: stroke,
-      background,
-      separator: t.separators,
-    });
-    // Only the repetitions that meet the block are laid.
-    const first = Math.max(0, Math.floor(t.shift / t.tileWidth));
-    const last = Math.min(t.tiles, Math.ceil((t.shift + width) / t.tileWidth));
+    const tile = tileOf(memo, s, data, colors, Math.max(1, Math.round(t.tileWidth * r)), Math.max(1, Math.round(height * r)), t.separators);
     if (tile) for (let i = first; i < last; i++) ctx.drawImage(tile, x - t.shift + i * t.tileWidth, y, t.tileWidth, height);
     const covered = last * t.tileWidth - t.shift;
     if (!tile || covered < width) {
@@ -115,7 +180,7 @@ function paintWave(ctx: CanvasRenderingContext2D, b: LaneBlock, pic: LanePicture
       ctx.fillRect(x + from, y, width - from, height);
     }
   }
-  ctx.restore();
+  if (!inside) ctx.restore();
 }
 
 /** Paints the lane's blocks onto a context already cleared and scaled to CSS pixels. */
@@ -124,7 +189,8 @@ export function paintLane(ctx: CanvasRenderingContext2D, pic: LanePicture): void
   const label = LABEL_REM * rem;
   const wave = WAVE_REM * rem;
   const band = colorOf(pic.color);
-  ctx.font = `${TEXT_REM * rem}px DMSans`;
+  const font = `${TEXT_REM * rem}px DMSans`;
+  ctx.font = font;
   ctx.textBaseline = 'middle';
   const colors = { background: band, stroke: strokeColor(pic.color) };
   for (const b of pic.blocks) {
@@ -133,20 +199,27 @@ export function paintLane(ctx: CanvasRenderingContext2D, pic: LanePicture): void
     const width = Math.max(1, b.box.width - 2 * inset);
     ctx.fillStyle = band;
     ctx.fillRect(x, inset, width, label);
-    if (!b.element && width > TEXT_INSET_REM * rem * 2) {
-      ctx.save();
-      ctx.beginPath();
-      ctx.rect(x, inset, width, label);
-      ctx.clip();
+    if (width > TEXT_INSET_REM * rem * 2) {
+      // A name whose ink lies a pixel inside its band is written without a clip.
+      const ink = inkOf(ctx, font, b.sample.name);
+      const [left, top] = [x + TEXT_INSET_REM * rem, inset + rem / 2];
+      const clipped = !ink || left - ink.left < x + 1 || left + ink.right > x + width - 1 || top - ink.ascent < inset + 1 || top + ink.descent > inset + label - 1;
+      if (clipped) {
+        ctx.save();
+        ctx.beginPath();
+        ctx.rect(x, inset, width, label);
+        ctx.clip();
+      }
       ctx.fillStyle = TEXT_COLOR;
-      ctx.fillText(b.sample.name, x + TEXT_INSET_REM * rem, inset + rem / 2);
-      ctx.restore();
+      ctx.fillText(b.sample.name, left, top);
+      if (clipped) ctx.restore();
     }
   }
   ctx.globalAlpha = 0.5;
+  const last: LastTile = {};
   for (const b of pic.blocks) {
     const inset = b.selected ? 1 : 0;
-    paintWave(ctx, b, pic, colors, b.box.left + inset, inset + label, wave);
+    paintWave(ctx, b, pic, colors, last, b.box.left + inset, inset + label, wave);
   }
   ctx.globalAlpha = 1;
   // Every envelope line of the lane in one stroke, over the waveforms.
@@ -186,7 +259,7 @@ export function laneSignature(pic: Omit<LanePicture, 'valuesOf'>): string {
   const blocks = pic.blocks.map((b) => {
     const s = b.sample;
     const points = s.waypoints.map((w) => `${w.timestamp}:${w.volume}`).join(' ');
-    return `${s.id},${b.box.left},${b.box.width},${b.selected ? 1 : 0}${b.element ? 1 : 0},${s.signalIndex},${s.origin},${s.startCrop},${s.stopCrop},${s.speed},${s.repeatCount},${s.duration},${s.name},${points}`;
+    return `${s.id},${b.box.left},${b.box.width},${b.selected ? 1 : 0},${s.signalIndex},${s.origin},${s.startCrop},${s.stopCrop},${s.speed},${s.repeatCount},${s.duration},${s.name},${points}`;
   });
   return `${parts};${blocks.join(';')}`;
 }

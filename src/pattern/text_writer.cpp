@@ -1,18 +1,18 @@
 #include "pattern/text_writer.hpp"
 
 #include "pattern/float_text.hpp"
-#include "pattern/schema.hpp"
+#include "pattern/record_writer.hpp"
 
 #include <cmath>
-#include <vector>
 
 namespace qs {
 
 namespace {
 
-class Writer {
+class Writer : public RecordWriter<Writer> {
  public:
-  explicit Writer(std::string& out) : out_(out) {}
+  using RecordWriter::RecordWriter;
+  using RecordWriter::write;
   TextReport report() const { return report_; }
 
   void write(float v) {
@@ -23,60 +23,9 @@ class Writer {
     }
     append_f32(out_, v);
   }
-  void write(std::uint8_t v) { append_integer(v); }
-  void write(std::int8_t v) { append_integer(v); }
-  void write(bool v) { out_ += v ? "true" : "false"; }
   void write(const std::string& v) { append_json_string(out_, v); }
-  void write(const Weights& weights) {
-    out_ += '[';
-    for (std::size_t i = 0; i < weights.size(); ++i) {
-      if (i) out_ += ',';
-      append_integer(weights[i]);
-    }
-    out_ += ']';
-  }
-  template <class T>
-  void write(const std::optional<T>& v) {
-    if (v) write(*v);
-    else out_ += "null";
-  }
-  template <class T>
-  void write(const std::vector<T>& items) {
-    out_ += '[';
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      if (i) out_ += ',';
-      write(items[i]);
-    }
-    out_ += ']';
-  }
-  template <class R>
-    requires schema::is_record_v<R>
-  void write(const R& record) {
-    out_ += '{';
-    bool first = true;
-    schema::for_each_field<R>([&](const auto& field) {
-      if (!first) out_ += ',';
-      first = false;
-      out_ += '"';
-      out_ += field.key;
-      out_ += "\":";
-      write(record.*field.member);
-    });
-    out_ += '}';
-  }
 
  private:
-  void append_integer(int v) {
-    if (v < 0) {
-      out_ += '-';
-      v = -v;
-    }
-    if (v >= 100) out_ += static_cast<char>('0' + v / 100);
-    if (v >= 10) out_ += static_cast<char>('0' + v / 10 % 10);
-    out_ += static_cast<char>('0' + v % 10);
-  }
-
-  std::string& out_;
   TextReport report_;
 };
 

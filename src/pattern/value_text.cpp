@@ -1,6 +1,6 @@
 #include "pattern/value_text.hpp"
 
-#include "pattern/schema.hpp"
+#include "pattern/record_writer.hpp"
 #include "shell/json.hpp"
 #include "utf8.hpp"
 
@@ -12,9 +12,10 @@ namespace qs {
 
 namespace {
 
-class ValueWriter {
+class ValueWriter : public RecordWriter<ValueWriter> {
  public:
-  explicit ValueWriter(std::string& out) : out_(out) {}
+  using RecordWriter::RecordWriter;
+  using RecordWriter::write;
 
   void write(float v) {
     if (!std::isfinite(v)) {
@@ -26,9 +27,6 @@ class ValueWriter {
     char* end = nlohmann::detail::to_chars(buffer.data(), buffer.data() + buffer.size(), static_cast<double>(v));
     out_.append(buffer.data(), end);
   }
-  void write(std::uint8_t v) { append_integer(v); }
-  void write(std::int8_t v) { append_integer(v); }
-  void write(bool v) { out_ += v ? "true" : "false"; }
   void write(const std::string& v) {
     // A read pattern's texts are valid UTF-8; any other is taken as the dump's replacement has it.
     if (orv::utf8::isValid(v)) {
@@ -37,43 +35,6 @@ class ValueWriter {
     }
     const Json replaced = Json::parse(Json(v).dump(-1, ' ', false, Json::error_handler_t::replace));
     append_ascii_json_string(replaced.get_ref<const std::string&>());
-  }
-  void write(const Weights& weights) {
-    out_ += '[';
-    for (std::size_t i = 0; i < weights.size(); ++i) {
-      if (i) out_ += ',';
-      append_integer(weights[i]);
-    }
-    out_ += ']';
-  }
-  template <class T>
-  void write(const std::optional<T>& v) {
-    if (v) write(*v);
-    else out_ += "null";
-  }
-  template <class T>
-  void write(const std::vector<T>& items) {
-    out_ += '[';
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      if (i) out_ += ',';
-      write(items[i]);
-    }
-    out_ += ']';
-  }
-  template <class R>
-    requires schema::is_record_v<R>
-  void write(const R& record) {
-    out_ += '{';
-    bool first = true;
-    schema::for_each_field<R>([&](const auto& field) {
-      if (!first) out_ += ',';
-      first = false;
-      out_ += '"';
-      out_ += field.key;
-      out_ += "\":";
-      write(record.*field.member);
-    });
-    out_ += '}';
   }
 
  private:
@@ -125,18 +86,6 @@ class ValueWriter {
     out_.append(text.data() + run, text.size() - run);
     out_ += '"';
   }
-
-  void append_integer(int v) {
-    if (v < 0) {
-      out_ += '-';
-      v = -v;
-    }
-    if (v >= 100) out_ += static_cast<char>('0' + v / 100);
-    if (v >= 10) out_ += static_cast<char>('0' + v / 10 % 10);
-    out_ += static_cast<char>('0' + v % 10);
-  }
-
-  std::string& out_;
 };
 
 }  // namespace

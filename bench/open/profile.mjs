@@ -10,12 +10,10 @@ import { mkdtempSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { patternFile } from './pattern.mjs';
-import { PRESS, SHOWS, startTracedApp, TYPE } from '../webview/traced-app.mjs';
+import { signedInEditor } from '../webview/signed-in-editor.mjs';
 
 const e2e = (file) => import(path.join(import.meta.dirname, '../../tests/e2e/lib', file));
-const { simDir, until } = await e2e('editor.js');
-const { createAccount, freshCredentials } = await e2e('account.js');
-const { freePort } = await e2e('app.js');
+const { until } = await e2e('editor.js');
 
 const bin = process.env.QS_BENCH_BIN;
 const n = Number(process.env.QS_BENCH_SIZES ?? 2000);
@@ -30,13 +28,6 @@ const files = ['A', 'B'].map((name) => {
   return file;
 });
 
-const MENU_ITEM = `async (menu, name) => {
-  const item = [...document.querySelectorAll('[data-testid="menu-' + menu + '-dropdown"] button')]
-    .find((b) => b.firstElementChild?.textContent.trim() === name);
-  if (!item) return false;
-  item.click();
-  return true;
-}`;
 // Each of the page's marks also leaves a Timeline time stamp, to find the steps in the records.
 const MARKS_TO_TIMELINE = `async () => {
   performance.clearMarks();
@@ -55,21 +46,12 @@ const MARKS = `async () => {
 }`;
 const PAINTED = `async () => performance.getEntriesByName('open:painted').length > 0`;
 
-const app = await startTracedApp({ env: { LD_LIBRARY_PATH: simDir, ORV_SIM_DEVICES: '' }, inspectorPort: await freePort() });
+const app = await signedInEditor();
 try {
-  const { email, password } = freshCredentials();
-  await createAccount({ email, password });
-  await app.until(PRESS, 'the e-mail sign-in', 30000, 'choice-email');
-  await app.until(TYPE, 'the e-mail field', 20000, 'email-input', email);
-  await app.until(TYPE, 'the password field', 20000, 'password-input', password);
-  await app.until(PRESS, 'the sign-in button', 20000, 'sign-in');
-  await app.until(SHOWS, 'the editor', 30000, 'editor-page');
-  execFileSync('xdotool', ['search', '--name', '^Studio.*', 'windowsize', '--sync', '1920', '1080']);
   const open = async (file) => {
     await app.run(MARKS_TO_TIMELINE);
     app.answer(`open:${file}`);
-    await app.until(PRESS, 'the file menu', 20000, 'menu-file');
-    await app.until(MENU_ITEM, 'Open File', 20000, 'file', 'Open File');
+    await app.menu('file', 'Open File');
     await app.until(PAINTED, 'the open painted', 120000);
   };
   for (const file of [files[1], files[0], files[1]]) await open(file);

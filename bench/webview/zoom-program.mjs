@@ -11,22 +11,19 @@
 // in the program is timed beside it.
 // Signing in needs the local sign-in service: bench-zoom-program in the build's bench folder
 // runs this as the end-to-end tests run.
-import { execFileSync } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { median, reps, round, view } from './lib.mjs';
 import { breakdown, paintLefts, settle } from './inspector.mjs';
 import { patternFile, TRACKS } from './pattern-file.mjs';
-import { PRESS, SHOWS, startTracedApp, TYPE } from './traced-app.mjs';
+import { signedInEditor } from './signed-in-editor.mjs';
 
 if (!process.env.QS_AUTH_EMULATOR) {
   console.log(JSON.stringify({ benchmark: 'zoom-program', skipped: 'signing in needs the local sign-in service (QS_AUTH_EMULATOR)' }));
   process.exit(0);
 }
 const e2e = (file) => import(path.join(import.meta.dirname, '../../tests/e2e/lib', file));
-const { simDir, until } = await e2e('editor.js');
-const { createAccount, freshCredentials } = await e2e('account.js');
-const { freePort } = await e2e('app.js');
+const { until } = await e2e('editor.js');
 
 const sizes = (process.env.QS_BENCH_SIZES ?? '20,2000').split(',').map(Number);
 const FIRST = Array(4).fill('zoom-out');
@@ -99,47 +96,10 @@ const AFTER = `async () => {
 
 const HEADERS = `async () => document.querySelectorAll('[data-testid="track-header"]').length`;
 
-// Chooses the item `name` of the title bar's menu `menu`.
-const MENU_ITEM = `async (menu, name) => {
-  const item = [...document.querySelectorAll('[data-testid="menu-' + menu + '-dropdown"] button')]
-    .find((b) => b.firstElementChild?.textContent.trim() === name);
-  if (!item) return false;
-  item.click();
-  return true;
-}`;
-
-// The signed-in editor, driven through the web view's inspector: {run(source, ...args),
-// answer(...lines), menu(menu, item), inspector, stop()}. A WebDriver session on the program
-// made its steps slower (measured: a median of 109 ms at 20 samples under WebDriver against
-// 72 ms driven so, in one run), so no run here has one.
-async function editor() {
-  const app = await startTracedApp({ env: { LD_LIBRARY_PATH: simDir, ORV_SIM_DEVICES: '' }, inspectorPort: await freePort() });
-  try {
-    const { email, password } = freshCredentials();
-    await createAccount({ email, password });
-    await app.until(PRESS, 'the e-mail sign-in', 30000, 'choice-email');
-    await app.until(TYPE, 'the e-mail field', 20000, 'email-input', email);
-    await app.until(TYPE, 'the password field', 20000, 'password-input', password);
-    await app.until(PRESS, 'the sign-in button', 20000, 'sign-in');
-    await app.until(SHOWS, 'the editor', 30000, 'editor-page');
-    execFileSync('xdotool', ['search', '--name', '^Studio.*', 'windowsize', '--sync', '1920', '1080']);
-    return {
-      ...app,
-      menu: async (menu, name) => {
-        await app.until(PRESS, `the ${menu} menu`, 20000, `menu-${menu}`);
-        await app.until(MENU_ITEM, `menu item ${name}`, 20000, menu, name);
-      },
-    };
-  } catch (error) {
-    await app.stop();
-    throw error;
-  }
-}
-
 async function run(n, traced) {
   const what = `zoom-program: ${n} samples${traced ? ', traced' : ''}`;
   console.error(`${what}: starting`);
-  const page = await editor();
+  const page = await signedInEditor();
   try {
     page.answer(`open:${patternFile(n)}`);
     await page.menu('file', 'Open File');

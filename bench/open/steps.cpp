@@ -2,6 +2,7 @@
 //
 //   bench-open-steps PATTERN_FILE RUNS
 //   bench-open-steps --durations       (the signals' durations, for making patterns)
+//   bench-open-steps --answer PATTERN_FILE  (the answer's text alone, as the bridge sends it)
 //
 // the file read, the checks (the text read to records, the editor part completed, the
 // samples checked) and the answer (its text written from the records, in the envelope the bridge
@@ -44,6 +45,17 @@ int main(int argc, char** argv) {
       durations.push_back((*signal)->duration);
     }
     std::printf("%s\n", durations.dump().c_str());
+    return 0;
+  }
+  if (argc == 3 && std::string(argv[1]) == "--answer") {
+    auto got = qs::read_whole_file(argv[2]);
+    if (!got) return 1;
+    auto checked = qs::checked_pattern(*got);
+    if (!checked) return 1;
+    std::string answer = "{\"ok\":{\"pattern\":";
+    qs::write_pattern_value(*checked, answer);
+    answer += "}}";
+    std::fwrite(answer.data(), 1, answer.size(), stdout);
     return 0;
   }
   if (argc != 3) {

@@ -4,6 +4,11 @@
 //   "drawn"        the time since this process started is noted as drawn_ms
 //   "pss:NAME"     the proportional set size of this process and its descendants is noted
 //   any JSON text  printed with the notes as one JSON object, then the viewer ends
+// and answers the "answer" handler's messages {n, road} with a JSON text of about n bytes
+// shaped as a pattern's answer: as the reply's string (road "reply"), or handed to the page's
+// window.__answer by a script the view evaluates, the reply then null (road "script"). With {file} the text
+// is that file of the folder's, as it is. The scheme serves the made texts too, under
+// /answer-text/N.
 //   viewer DIR PAGE [WIDTH HEIGHT]
 // BENCH_ACCELERATION=never sets the view's hardware-acceleration policy to never, as the
 // program does. With BENCH_DRAWN set to a CSS selector, a script of the viewer's own reports "drawn" at the
@@ -112,6 +117,80 @@ static void message(WebKitUserContentManager*, WebKitJavascriptResult* result, g
   g_free(text);
 }
 
+// Records of names and 17-digit numbers until about `bytes`, as {"ok":{"samples":[...]}}.
+static GString* pattern_like_text(size_t bytes) {
+  GString* out = g_string_new("{\"ok\":{\"samples\":[");
+  for (unsigned i = 0; out->len < bytes; i++) {
+    double t = i * 0.0123456789012345678;
+    g_string_append_printf(out,
+                           "%s{\"id\":\"s%08u\",\"name\":\"Sample %u\",\"track\":%u,\"start\":%.17g,"
+                           "\"crop\":{\"from\":%.17g,\"to\":%.17g},\"speed\":%.17g,\"repeat\":%u,"
+                           "\"volume\":[{\"t\":0,\"v\":%.17g},{\"t\":%.17g,\"v\":1}],"
+                           "\"spatial\":[{\"t\":%.17g,\"x\":%.17g,\"y\":%.17g}]}",
+                           i ? "," : "", i, i, i % 20, t, t / 3, t / 2, 1 + t / 7, i % 4, t / 11, t / 5, t / 9,
+                           t / 13, t / 17);
+  }
+  g_string_append(out, "]}}");
+  return out;
+}
+
+// The text of an answer: the folder's file `name` as it is (a real answer), or else one made
+// of about `n` bytes. Made once and kept, so that each road pays only a copy of it.
+static const GString* answer_text(const char* name, size_t n) {
+  static GHashTable* made = NULL;
+  if (!made) made = g_hash_table_new_full(g_str_hash, g_str_equal, g_free, NULL);
+  char* key = name ? g_strdup(name) : g_strdup_printf("%zu", n);
+  GString* text = g_hash_table_lookup(made, key);
+  if (!text && name) {
+    char* whole = g_build_filename(folder, name, NULL);
+    gchar* body = NULL;
+    gsize size = 0;
+    if (!strstr(name, "..") && g_file_get_contents(whole, &body, &size, NULL)) {
+      text = g_string_new_len(body, (gssize)size);
+      g_free(body);
+    }
+    g_free(whole);
+  }
+  if (!text) text = pattern_like_text(n);
+  g_hash_table_insert(made, key, text);
+  return text;
+}
+
+static gboolean answer(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer view) {
+  JSCValue* n = jsc_value_object_get_property(value, "n");
+  JSCValue* road = jsc_value_object_get_property(value, "road");
+  JSCValue* file = jsc_value_object_get_property(value, "file");
+  char* road_name = jsc_value_to_string(road);
+  char* name = jsc_value_is_string(file) ? jsc_value_to_string(file) : NULL;
+  const GString* made = answer_text(name, (size_t)jsc_value_to_double(n));
+  g_free(name);
+  GString* text = g_string_new_len(made->str, (gssize)made->len);
+  JSCContext* js = jsc_value_get_context(value);
+  if (strcmp(road_name, "script") == 0) {
+    g_string_prepend(text, "window.__answer(");
+    g_string_append(text, ");");
+    webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view), text->str, (gssize)text->len, NULL, NULL, NULL, NULL,
+                                        NULL);
+    JSCValue* none = jsc_value_new_null(js);
+    webkit_script_message_reply_return_value(reply, none);
+    g_object_unref(none);
+  } else {
+    gsize len = text->len;
+    GBytes* bytes = g_bytes_new_take(g_string_free(text, FALSE), len);
+    text = NULL;
+    JSCValue* result = jsc_value_new_string_from_bytes(js, bytes);
+    g_bytes_unref(bytes);
+    webkit_script_message_reply_return_value(reply, result);
+    g_object_unref(result);
+  }
+  if (text) g_string_free(text, TRUE);
+  g_free(road_name);
+  g_object_unref(n);
+  g_object_unref(road);
+  g_object_unref(file);
+  return TRUE;
+}
+
 static const char* type_of(const char* path) {
   const char* dot = strrchr(path, '.');
   if (!dot) return "application/octet-stream";
@@ -126,6 +205,22 @@ static const char* type_of(const char* path) {
 
 static void serve(WebKitURISchemeRequest* request, gpointer) {
   const char* path = webkit_uri_scheme_request_get_path(request);
+  if (g_str_has_prefix(path, "/answer-text/")) {
+    // The answer handler's text of about N bytes, as bytes of the scheme.
+    const GString* text = answer_text(NULL, strtoull(path + strlen("/answer-text/"), NULL, 10));
+    GBytes* bytes = g_bytes_new(text->str, text->len);
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, (gint64)text->len);
+    webkit_uri_scheme_response_set_content_type(response, "application/json");
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Type", "application/json");
+    webkit_uri_scheme_response_set_http_headers(response, headers);
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+    g_bytes_unref(bytes);
+    return;
+  }
   if (strstr(path, "..")) path = "/missing";
   char* file = g_build_filename(folder, path, NULL);
   gchar* body;
@@ -166,6 +261,7 @@ int main(int argc, char** argv) {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   g_signal_connect(content, "script-message-received::bench", G_CALLBACK(message), NULL);
   webkit_user_content_manager_register_script_message_handler(content, "bench");
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, "answer", NULL);
   const char* drawn = getenv("BENCH_DRAWN");
   if (drawn && *drawn) {
     GString* quoted = g_string_new("'");
@@ -187,6 +283,7 @@ int main(int argc, char** argv) {
     g_free(source);
   }
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, NULL));
+  g_signal_connect(content, "script-message-with-reply-received::answer", G_CALLBACK(answer), view);
   const char* acceleration = getenv("BENCH_ACCELERATION");
   if (acceleration && strcmp(acceleration, "never") == 0)
     webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),

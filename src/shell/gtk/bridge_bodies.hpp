@@ -33,9 +33,11 @@ inline constexpr std::string_view bridge_body_prefix = "/bridge/body/";
 // Where it fetches a long answer: PREFIX + id.
 inline constexpr std::string_view bridge_answer_prefix = "/bridge/answer/";
 // Answers longer than this are fetched rather than sent as the reply. The reply is the
-// quicker road for any answer up to this size: a pattern's 1.3 MB answer reached the
-// page's value in about 20 ms as the reply against 200 ms or more fetched (the scheme's
-// response is read in small pieces), and 8 MB went as a reply alike.
+// quicker road at every size measured (bench-bridge-roads in the program, bench-answer-roads
+// in a bare view): from 0.5 MB on, the fetch costs about twice what the reply does, read as
+// text, as JSON or as bytes decoded (a 2,000-sample open's 1.3 MB answer: 27-42 ms to the
+// page's value as the reply, 58-83 ms fetched; its bytes alone take longer than the whole
+// reply), and 5 MB and 8 MB went as a reply alike.
 inline constexpr std::size_t bridge_long_answer = 8 * 1024 * 1024;
 // The request headers of a body: the view's key, the invoke's command and
 // the argument the text belongs to.

@@ -300,7 +300,7 @@ export function forgetStamps(): void {
 function lookOf(b: LaneBlock, pic: LanePicture): string | undefined {
   const s = b.sample;
   const { view } = pic;
-  if (loops(s) || s.origin < view.start || sampleEnd(s) > view.end || !onPixels(pic.ratio, b.box.left, POINT_PAD)) return undefined;
+  if (loops(s) || s.origin < view.start || sampleEnd(s) > view.end || !onPixels(pic.ratio, b.box.left, padOf(pic.rem))) return undefined;
   const points = s.waypoints.map((w) => `${w.timestamp}:${w.volume}`).join(' ');
   const data = pic.valuesOf(s.signalIndex);
   const scale = (view.end - view.start) / view.width;
@@ -325,8 +325,8 @@ function stampsOf(pic: LanePicture): { direct: LaneBlock[]; stamped: { block: La
   return { direct, stamped };
 }
 
-/** The envelope's points reach this far beyond their block, in CSS pixels at most (a whole number). */
-const POINT_PAD = 8;
+/** How far a stamp reaches beyond its block, in whole CSS pixels: past the envelope's points. */
+const padOf = (rem: number): number => Math.max(8, Math.ceil(POINT_REM * rem) + 1);
 
 function stampFor(key: string, b: LaneBlock, pic: LanePicture, memo: LastTile): Stamp | undefined {
   const kept = stamps.get(key);
@@ -335,7 +335,10 @@ function stampFor(key: string, b: LaneBlock, pic: LanePicture, memo: LastTile): 
     stamps.set(key, kept);
     return kept;
   }
-  const pad = Math.max(POINT_PAD, Math.ceil(POINT_REM * pic.rem) + 1);
+  // A name written while its font still loads shows the fallback font: such a picture is not kept.
+  const font = `${TEXT_REM * pic.rem}px DMSans`;
+  if (typeof document !== 'undefined' && document.fonts && !document.fonts.check(font, b.sample.name)) return undefined;
+  const pad = padOf(pic.rem);
   const width = b.box.width + 2 * pad;
   const height = (LABEL_REM + WAVE_REM) * pic.rem + 2 * pad;
   const canvas = document.createElement('canvas');
@@ -346,7 +349,8 @@ function stampFor(key: string, b: LaneBlock, pic: LanePicture, memo: LastTile): 
   // Drawn where the lane would draw it, moved so that the block's box starts `pad` in.
   ctx.setTransform(pic.ratio, 0, 0, pic.ratio, (pad - b.box.left) * pic.ratio, pad * pic.ratio);
   paintBlocks(ctx, [b], pic, memo);
-  const stamp = { canvas, pad, width, height };
+  // Laid at the size of its device pixels, so that none is scaled.
+  const stamp = { canvas, pad, width: canvas.width / pic.ratio, height: canvas.height / pic.ratio };
   stamps.set(key, stamp);
   stampPixels += canvas.width * canvas.height;
   for (const [old, picture] of stamps) {

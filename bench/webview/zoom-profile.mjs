@@ -21,6 +21,7 @@ const COUNTS = `async () => ({
   blocks: document.querySelectorAll('[data-testid="sample-block"]').length,
   diamonds: document.querySelectorAll('[data-testid="key-diamond"], [data-testid="keyframe-diamond"]').length,
   nodes: document.getElementsByTagName('*').length,
+  lanes_painted: [...document.querySelectorAll('[data-testid="lane-canvas"]')].filter((c) => c.style.width && c.style.width !== '0px').length,
 })`;
 const STEP = `async (button) => {
   await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
@@ -54,7 +55,7 @@ try {
       const t = await page.run(STEP, button);
       const after = await page.run(COUNTS);
       rows.push({ button, ms: Math.round(t.ms), script: Math.round(t.script), callbacks: Math.round(t.callbacks), render: Math.round(t.render),
-        blocks_before: before.blocks, blocks_after_step: after.blocks, diamonds: after.diamonds, nodes: after.nodes });
+        lanes_painted: after.lanes_painted, blocks_before: before.blocks, blocks_after_step: after.blocks, diamonds: after.diamonds, nodes: after.nodes });
     }
     console.log(label);
     console.table(rows);

@@ -5,6 +5,7 @@
 // the page's timed parts; then the functions with the most profile samples over the profiled
 // pass (own and inclusive). Not one of make bench's: a tool for finding where the time goes,
 // best run on a build whose interface is not minified.
+import { execFileSync } from 'node:child_process';
 import path from 'node:path';
 import { settle } from './inspector.mjs';
 import { patternFile, TRACKS } from './pattern-file.mjs';
@@ -61,6 +62,15 @@ try {
     console.table(rows);
   };
   await pass('warm-up pass');
+  // QS_BENCH_SHOTS=DIR: a picture of the window at each zoom level, once its elements have come.
+  if (process.env.QS_BENCH_SHOTS) {
+    const id = execFileSync('xdotool', ['search', '--name', '^Studio.*'], { encoding: 'utf8' }).trim().split('\n')[0];
+    for (const [i, button] of ['zoom-out', 'zoom-out', 'zoom-out', 'zoom-out', 'zoom-in', 'zoom-in', 'zoom-in', 'zoom-in'].entries()) {
+      await page.run(STEP, button);
+      await page.run(QUIET);
+      execFileSync('import', ['-window', id, path.join(process.env.QS_BENCH_SHOTS, `zoom-${i}-${button}.png`)]);
+    }
+  }
   await page.run(QUIET);
   const { inspector } = page;
   await inspector.call('ScriptProfiler.startTracking', { includeSamples: true });

@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { blockBox } from '$lib/timeline/blocks';
 import { blockAt, visibleRows } from '$lib/timeline/laneHits';
-import { forgetInks, paintLane, type LaneBlock } from '$lib/timeline/lanePaint';
+import { forgetInks, forgetStamps, paintLane, type LaneBlock } from '$lib/timeline/lanePaint';
 import { forgetTiles } from '$lib/timeline/tiles';
 import { point, row, sample } from '../model/fixtures';
 import { painted } from './session';
@@ -24,6 +24,7 @@ function paint(blocks: LaneBlock[], values?: number[]) {
 beforeEach(() => {
   forgetTiles();
   forgetInks();
+  forgetStamps();
 });
 
 describe('the lane painting', () => {
@@ -81,10 +82,42 @@ describe('clips in the lane painting', () => {
   });
 
   it('lays one tile for every block of the same signal, painted once', () => {
-    const calls = paintWith(laneOf([1, 2, 3].map((t) => sample({ id: `s${t}`, origin: t, duration: 0.5 }))), Array(1000).fill(128), ink(10));
-    const tiles = calls.filter((c) => c.name === 'drawImage').map((c) => c.args[0]);
+    // Three names: no two blocks look alike, so each is painted on the lane.
+    const lane = laneOf(['A', 'B', 'C'].map((name, t) => sample({ id: name, name, origin: t + 1, duration: 0.5 })));
+    const tiles = paintWith(lane, Array(1000).fill(128), ink(10)).filter((c) => c.name === 'drawImage').map((c) => c.args[0]);
     expect(tiles).toHaveLength(3);
     expect(new Set(tiles).size).toBe(1);
+  });
+});
+
+describe('blocks that look alike', () => {
+  const values = Array(1000).fill(128);
+  const laid = (calls: typeof painted) => calls.filter((c) => c.name === 'drawImage');
+  const like = (origins: number[], extra: Partial<Parameters<typeof sample>[0]> = {}) =>
+    origins.map((t) => sample({ id: `s${t}`, name: 'Pulse', origin: t, duration: 0.5, waypoints: [point(0, 100), point(0.4, 50)], ...extra }));
+
+  it('are painted once, as one picture laid at each block, reaching past the block for the envelope points', () => {
+    const calls = paint(laneOf(like([1, 2, 3])), values);
+    expect(calls.filter((c) => c.name === 'fillText')).toHaveLength(1);
+    expect(calls.filter((c) => c.name === 'arc')).toHaveLength(2);
+    // 1 s is 200 px; the picture starts 8 px left of and above the block (its tile is laid once, at y 20 in it).
+    expect(laid(calls).filter((c) => c.args[2] === 20)).toHaveLength(1);
+    const stamps = laid(calls).filter((c) => c.args[2] === -8);
+    expect(stamps.map((c) => c.args.slice(1, 3))).toEqual([[192, -8], [392, -8], [592, -8]]);
+    expect(new Set(stamps.map((c) => c.args[0])).size).toBe(1);
+    // A later paint at the same scale lays the picture kept, even for a block alone.
+    expect(paint(laneOf(like([4])), values).filter((c) => c.name === 'fillText')).toHaveLength(0);
+  });
+
+  it.each([
+    ['cut by the view\'s start', like([-0.25, 1, 2])[0], 0],
+    ['cut by the view\'s end', like([4.75, 1, 2])[0], 0],
+    ['looping', sample({ id: 'loop', name: 'Pulse', origin: 3, duration: 0.5, repeatCount: 0 }), 0],
+  ])('are painted on the lane when one is %s', (_what, odd) => {
+    const calls = paint(laneOf([odd, ...like([1, 2])]), values);
+    // The two like blocks share one picture; the odd one's name is written on the lane.
+    expect(calls.filter((c) => c.name === 'fillText')).toHaveLength(2);
+    expect(laid(calls).filter((c) => c.args[2] === -8)).toHaveLength(2);
   });
 });
 

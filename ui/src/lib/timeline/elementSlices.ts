@@ -5,6 +5,11 @@
 
 /** New block elements made per frame, over all the lanes together. */
 export const BLOCK_SLICE = 8;
+/**
+ * Frames (about 100 ms) that the blocks in reach must stay the same before new block elements
+ * are made: the wheel's steps of one zoom come closer together than that.
+ */
+export const BLOCK_REST_FRAMES = 6;
 /** New key diamonds made on the ruler per frame. */
 export const DIAMOND_SLICE = 40;
 

@@ -8,6 +8,7 @@ import { keySpan } from '$lib/model/limits';
 import { blockBox } from './blocks';
 import { timeToX, type View } from '$lib/view/geometry';
 import { pressable } from './lanes';
+import { timeIndex, type TimeIndex } from './timeIndex';
 
 export interface KeyMark {
   key: SelectedKey;
@@ -31,6 +32,27 @@ function selectedIds(selection: Selection | undefined): Set<string> {
   return new Set(selection?.type === SelectionType.Sample ? selection.selection.map((s) => s.id) : []);
 }
 
+/** The sides of a key's diamond in rem: another's, one of the selected sample or of the selected key's, the selected key's. */
+const SIZES_REM = [0.3, 0.625, 0.8];
+const LARGEST_REM = SIZES_REM[2];
+
+/** The time a sample's keys may take: from its origin to its last pass's end, or on when it loops. */
+const keyTimes = (s: TimelineSample): [number, number] => {
+  const last = loops(s) ? Infinity : absoluteKeyTime({ timestamp: effectiveStop(s.duration, s.stopCrop) * s.repeatCount, sample: s });
+  return [Math.min(s.origin, last), Math.max(s.origin, last)];
+};
+
+// The samples' index by key time, made once per list of samples (a new list for each change).
+const indexes = new WeakMap<readonly TimelineSample[], TimeIndex<TimelineSample>>();
+function keyIndex(samples: readonly TimelineSample[]): TimeIndex<TimelineSample> {
+  let index = indexes.get(samples);
+  if (!index) {
+    index = timeIndex(samples, (s) => keyTimes(s)[0], (s) => keyTimes(s)[1]);
+    indexes.set(samples, index);
+  }
+  return index;
+}
+
 /** The diamonds of the given samples' keys that lie in the view or within one diamond of it. */
 export function keyMarks(
   samples: readonly TimelineSample[],
@@ -46,9 +68,14 @@ export function keyMarks(
   // outlined) are kept once, as the later of them, which is drawn on top: an element under
   // another of its size could take no press. Painted ones and elements are kept apart, as
   // the elements lie over the painted diamonds.
-  const painted = new Map<string, number>();
+  const painted = new Map<number, number>();
+  // The sample of each mark's key: a mark holds the record's key until the covered marks are
+  // known, and the kept ones alone then get their copy.
+  const sampleOf: string[] = [];
   const byId = new Map(rows.map((r) => [r.id, { locked: r.lock === true, color: colorOf(r.color) }]));
-  for (const s of samples) {
+  // The largest diamond's reach beyond the view, in seconds: samples farther away have no mark.
+  const reach = (LARGEST_REM * rem * (view.end - view.start)) / view.width;
+  for (const s of keyIndex(samples).near(view.start - reach, view.end + reach)) {
     const row = byId.get(s.track);
     const locked = row?.locked === true;
     const trackColor = row ? row.color : GREY;
@@ -59,7 +86,8 @@ export function keyMarks(
     for (const k of s.keys) {
       if (k.timestamp < 0 || k.timestamp > limit) continue;
       const isSelected = ofKeySample && key?.id === k.id;
-      const size = (isSelected ? 0.8 : ofSelected || ofKeySample ? 0.625 : 0.3) * rem;
+      const grade = isSelected ? 2 : ofSelected || ofKeySample ? 1 : 0;
+      const size = SIZES_REM[grade] * rem;
       const margin = (size * (view.end - view.start)) / view.width;
       const t = absoluteKeyTime({ timestamp: k.timestamp, sample: s });
       if (!(t >= view.start - margin && t <= view.end + margin)) continue;
@@ -67,25 +95,22 @@ export function keyMarks(
       const x = timeToX(t, view);
       const element = wide || isSelected || ofKeySample || ofSelected;
       const fill = isSelected || ofKeySample || ofSelected ? trackColor : GREY;
-      const place = `${element ? 'e' : 'p'}${Math.round(x * 2)}:${size}`;
+      // The half pixel, the size and whether it is an element, as one number.
+      const place = (Math.round(x * 2) * 3 + grade) * 2 + (element ? 1 : 0);
       const covered = isSelected ? undefined : painted.get(place);
-      const mark: KeyMark = {
-        // The volumes are the record's own: a press copies the key.
-        key: { ...k, sample: s.id },
-        x,
-        size,
-        fill,
-        outlined: isSelected,
-        element,
-      };
+      const mark: KeyMark = { key: k as SelectedKey, x, size, fill, outlined: isSelected, element };
       if (covered !== undefined) {
         marks[covered] = mark;
+        sampleOf[covered] = s.id;
         continue;
       }
       if (!isSelected) painted.set(place, marks.length);
       marks.push(mark);
+      sampleOf.push(s.id);
     }
   }
+  // The volumes are the record's own: a press copies the key.
+  marks.forEach((m, i) => (m.key = { ...m.key, sample: sampleOf[i] }));
   return marks;
 }
 

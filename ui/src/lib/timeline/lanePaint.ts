@@ -4,7 +4,7 @@
 // their own but a selected block's border: the canvas shows every block whatever its width,
 // and an element made or dropped leaves the picture as it is.
 import { colorOf } from '$lib/model/palette';
-import { effectiveStop } from '$lib/model/sampleTime';
+import { effectiveStop, loops, sampleEnd } from '$lib/model/sampleTime';
 import type { TimelineSample } from '$lib/model/types';
 import type { BlockBox } from './blocks';
 import { envelopeSegments, pointX, pointY } from './envelope';
@@ -183,8 +183,11 @@ function paintWave(ctx: CanvasRenderingContext2D, b: LaneBlock, pic: LanePicture
   if (!inside) ctx.restore();
 }
 
-/** Paints the lane's blocks onto a context already cleared and scaled to CSS pixels. */
-export function paintLane(ctx: CanvasRenderingContext2D, pic: LanePicture): void {
+/**
+ * Paints `blocks` in four layers (the label bands with their names, the waveforms, the
+ * envelope lines in one stroke, the envelope points) onto a context scaled to CSS pixels.
+ */
+function paintBlocks(ctx: CanvasRenderingContext2D, blocks: readonly LaneBlock[], pic: LanePicture, memo: LastTile): void {
   const { rem } = pic;
   const label = LABEL_REM * rem;
   const wave = WAVE_REM * rem;
@@ -193,7 +196,7 @@ export function paintLane(ctx: CanvasRenderingContext2D, pic: LanePicture): void
   ctx.font = font;
   ctx.textBaseline = 'middle';
   const colors = { background: band, stroke: strokeColor(pic.color) };
-  for (const b of pic.blocks) {
+  for (const b of blocks) {
     const inset = b.selected ? 1 : 0;
     const x = b.box.left + inset;
     const width = Math.max(1, b.box.width - 2 * inset);
@@ -216,17 +219,16 @@ export function paintLane(ctx: CanvasRenderingContext2D, pic: LanePicture): void
     }
   }
   ctx.globalAlpha = 0.5;
-  const last: LastTile = {};
-  for (const b of pic.blocks) {
+  for (const b of blocks) {
     const inset = b.selected ? 1 : 0;
-    paintWave(ctx, b, pic, colors, last, b.box.left + inset, inset + label, wave);
+    paintWave(ctx, b, pic, colors, memo, b.box.left + inset, inset + label, wave);
   }
   ctx.globalAlpha = 1;
-  // Every envelope line of the lane in one stroke, over the waveforms.
+  // Every envelope line of the blocks in one stroke, over the waveforms.
   ctx.strokeStyle = ENVELOPE_COLOR;
   ctx.lineWidth = 1;
   ctx.beginPath();
-  for (const b of pic.blocks) {
+  for (const b of blocks) {
     const inset = b.selected ? 1 : 0;
     const x = b.box.left + inset;
     const y = inset + label;
@@ -240,7 +242,7 @@ export function paintLane(ctx: CanvasRenderingContext2D, pic: LanePicture): void
   ctx.fillStyle = ENVELOPE_COLOR;
   ctx.beginPath();
   const radius = POINT_REM * pic.rem;
-  for (const b of pic.blocks) {
+  for (const b of blocks) {
     if (b.box.width <= pic.rem) continue;
     const inset = b.selected ? 1 : 0;
     for (const w of b.sample.waypoints) {
@@ -251,6 +253,112 @@ export function paintLane(ctx: CanvasRenderingContext2D, pic: LanePicture): void
     }
   }
   ctx.fill();
+}
+
+/** Paints the lane's blocks onto a context already cleared and scaled to CSS pixels. */
+export function paintLane(ctx: CanvasRenderingContext2D, pic: LanePicture): void {
+  const { direct, stamped } = stampsOf(pic);
+  const memo: LastTile = {};
+  if (direct.length > 0) paintBlocks(ctx, direct, pic, memo);
+  for (const { block, key } of stamped) {
+    const stamp = stampFor(key, block, pic, memo);
+    if (stamp) ctx.drawImage(stamp.canvas, block.box.left - stamp.pad, -stamp.pad, stamp.width, stamp.height);
+    else paintBlocks(ctx, [block], pic, memo);
+  }
+}
+
+// --- stamps: the picture of a block that looks as others do, painted once ---
+
+/**
+ * A block whose whole repetition lies in the view looks the same wherever it sits at one
+ * scale: its picture, painted once on a canvas of its own, is laid for each block of the same
+ * look. A lane of many like blocks is then one image per block.
+ */
+interface Stamp {
+  canvas: HTMLCanvasElement;
+  /** CSS pixels the picture reaches beyond the block on each side (the envelope's points). */
+  pad: number;
+  width: number;
+  height: number;
+}
+
+/** About 16 MiB of stamps at 4 bytes a pixel; the least recently used go beyond it. */
+export const STAMP_PIXEL_BUDGET = 4 * 1024 * 1024;
+const stamps = new Map<string, Stamp>();
+let stampPixels = 0;
+
+/** Forgets every stamp (tests). */
+export function forgetStamps(): void {
+  stamps.clear();
+  stampPixels = 0;
+}
+
+/**
+ * What a block's picture depends on, as text, or undefined when it cannot be stamped: a block
+ * the view's edges cut, one that loops, or one off whole device pixels.
+ */
+function lookOf(b: LaneBlock, pic: LanePicture): string | undefined {
+  const s = b.sample;
+  const { view } = pic;
+  if (loops(s) || s.origin < view.start || sampleEnd(s) > view.end || !onPixels(pic.ratio, b.box.left, padOf(pic.rem))) return undefined;
+  const points = s.waypoints.map((w) => `${w.timestamp}:${w.volume}`).join(' ');
+  const data = pic.valuesOf(s.signalIndex);
+  const scale = (view.end - view.start) / view.width;
+  return `${b.box.width},${b.selected ? 1 : 0},${data ? data.length : -1},${s.signalIndex},${s.startCrop},${s.stopCrop},${s.speed},${s.repeatCount},${s.duration},${s.name},${points}|${scale},${pic.rem},${pic.color},${pic.ratio}`;
+}
+
+/**
+ * The blocks painted directly and those laid as stamps: a look already kept, or shared by
+ * two blocks or more of this paint, is stamped.
+ */
+function stampsOf(pic: LanePicture): { direct: LaneBlock[]; stamped: { block: LaneBlock; key: string }[] } {
+  const looks = pic.blocks.map((b) => lookOf(b, pic));
+  const counts = new Map<string, number>();
+  for (const look of looks) if (look !== undefined) counts.set(look, (counts.get(look) ?? 0) + 1);
+  const direct: LaneBlock[] = [];
+  const stamped: { block: LaneBlock; key: string }[] = [];
+  pic.blocks.forEach((block, i) => {
+    const key = looks[i];
+    if (key !== undefined && (stamps.has(key) || (counts.get(key) ?? 0) > 1)) stamped.push({ block, key });
+    else direct.push(block);
+  });
+  return { direct, stamped };
+}
+
+/** How far a stamp reaches beyond its block, in whole CSS pixels: past the envelope's points. */
+const padOf = (rem: number): number => Math.max(8, Math.ceil(POINT_REM * rem) + 1);
+
+function stampFor(key: string, b: LaneBlock, pic: LanePicture, memo: LastTile): Stamp | undefined {
+  const kept = stamps.get(key);
+  if (kept) {
+    stamps.delete(key);
+    stamps.set(key, kept);
+    return kept;
+  }
+  // A name written while its font still loads shows the fallback font: such a picture is not kept.
+  const font = `${TEXT_REM * pic.rem}px DMSans`;
+  if (typeof document !== 'undefined' && document.fonts && !document.fonts.check(font, b.sample.name)) return undefined;
+  const pad = padOf(pic.rem);
+  const width = b.box.width + 2 * pad;
+  const height = (LABEL_REM + WAVE_REM) * pic.rem + 2 * pad;
+  const canvas = document.createElement('canvas');
+  canvas.width = Math.max(1, Math.round(width * pic.ratio));
+  canvas.height = Math.max(1, Math.round(height * pic.ratio));
+  const ctx = canvas.getContext('2d');
+  if (!ctx) return undefined;
+  // Drawn where the lane would draw it, moved so that the block's box starts `pad` in.
+  ctx.setTransform(pic.ratio, 0, 0, pic.ratio, (pad - b.box.left) * pic.ratio, pad * pic.ratio);
+  paintBlocks(ctx, [b], pic, memo);
+  // Laid at the size of its device pixels, so that none is scaled.
+  const stamp = { canvas, pad, width: canvas.width / pic.ratio, height: canvas.height / pic.ratio };
+  stamps.set(key, stamp);
+  stampPixels += canvas.width * canvas.height;
+  for (const [old, picture] of stamps) {
+    if (stampPixels <= STAMP_PIXEL_BUDGET || old === key) break;
+    stamps.delete(old);
+    stampPixels -= picture.canvas.width * picture.canvas.height;
+  }
+  return stamp;
 }
 
 /** What a lane's picture depends on, as text: the lane is painted again only when it changes. */

@@ -8,6 +8,7 @@ import { loops, sampleEnd } from '$lib/model/sampleTime';
 import type { EffectInfo } from '$lib/model/effects';
 import type { TimelineSample, TrackRow } from '$lib/model/types';
 import type { View } from '$lib/view/geometry';
+import { timeIndex, type TimeIndex } from './timeIndex';
 
 /** Every row repeats every 6 rem: 5.625 rem of lane and 0.375 rem of gap. */
 export const ROW_REM = 5.625;
@@ -29,6 +30,14 @@ export function showsInView(s: TimelineSample, start: number, end: number): bool
   const e = sampleEnd(s);
   return (e > start && e < end) || (s.origin >= start && s.origin <= end) || (s.origin <= start && e >= end);
 }
+
+/** The samples of a lane by the time they cover: those that may show in a view are found without visiting the rest. */
+export const laneIndex = (samples: readonly TimelineSample[]): TimeIndex<TimelineSample> =>
+  timeIndex(
+    samples,
+    (s) => Math.min(s.origin, sampleEnd(s)),
+    (s) => (loops(s) ? Infinity : Math.max(s.origin, sampleEnd(s))),
+  );
 
 /**
  * Whether a block gets an element that takes the pointer: when it is wider than 1 rem. The

@@ -304,7 +304,7 @@ function lookOf(b: LaneBlock, pic: LanePicture): string | undefined {
   const points = s.waypoints.map((w) => `${w.timestamp}:${w.volume}`).join(' ');
   const data = pic.valuesOf(s.signalIndex);
   const scale = (view.end - view.start) / view.width;
-  return `${b.box.width},${b.selected ? 1 : 0},${data ? data.length : -1},${s.signalIndex},${s.startCrop},${s.stopCrop},${s.speed},${s.repeatCount},${s.duration},${s.name},${points}|${scale},${pic.rem},${pic.color},${pic.ratio}`;
+  return `${b.box.width},${b.selected ? 1 : 0},${data ? data.length : -1},${s.signalIndex},${s.startCrop},${s.stopCrop},${s.speed},${s.repeatCount},${s.duration},${JSON.stringify(s.name)},${points}|${scale},${pic.rem},${pic.color},${pic.ratio}`;
 }
 
 /**

@@ -35,6 +35,18 @@ test('a long open shows the busy sign over the old pattern until the new one is 
       // The cursors of every element of the page.
       const cursors = () => [...new Set([...document.querySelectorAll('[data-testid="app-root"], [data-testid="app-root"] *')]
         .map((e) => getComputedStyle(e).cursor))].sort();
+      // The cursors the pointer shows across the window: those of the elements it would hit on a
+      // grid of points 20 px apart, and at the middle of every control that shows a cursor of its own.
+      const pointed = () => {
+        const points = [];
+        for (let x = 1; x < innerWidth; x += 20) for (let y = 1; y < innerHeight; y += 20) points.push([x, y]);
+        for (const e of document.querySelectorAll('[data-testid="app-root"] *')) {
+          const r = e.getBoundingClientRect();
+          if (r.width > 0 && r.height > 0 && getComputedStyle(e).cursor !== 'auto') points.push([r.left + r.width / 2, r.top + r.height / 2]);
+        }
+        return [...new Set(points.map(([x, y]) => document.elementFromPoint(x, y)).filter(Boolean)
+          .map((e) => getComputedStyle(e).cursor))].sort();
+      };
       let shown = false;
       new MutationObserver(() => {
         const now = !!document.querySelector('[data-testid="busy-sign"]');
@@ -42,7 +54,7 @@ test('a long open shows the busy sign over the old pattern until the new one is 
         shown = now;
         window.__busySeen.push({ shown: now, large: names().some((n) => n.includes('Large')),
           busyRoot: document.querySelector('[data-testid="app-root"]').hasAttribute('data-busy'), at: performance.now(),
-          cursors: cursors() });
+          cursors: cursors(), pointed: pointed() });
       }).observe(document.body, { childList: true, subtree: true });`);
     ed.app.answer(`open:${file}`);
     await ed.menu('file', 'Open File');
@@ -62,8 +74,10 @@ test('a long open shows the busy sign over the old pattern until the new one is 
     assert.equal(seen[0].large, false, 'the sign came after the new pattern was shown');
     assert.equal(seen[1].large, true, 'the sign went before the new pattern was shown');
     assert.ok(seen[1].at >= painted - 50, 'the sign went before the new pattern was painted');
-    // While the sign shows, every element shows the wait cursor; afterwards the controls their own again.
-    assert.deepEqual(seen[0].cursors, ['wait']);
+    // While the sign shows, the pointer shows the wait cursor wherever it is in the window, over
+    // the controls too; afterwards the controls show their own again.
+    assert.deepEqual(seen[0].pointed, ['wait']);
+    assert.ok(seen[1].pointed.includes('pointer') && !seen[1].pointed.includes('wait'), JSON.stringify(seen[1].pointed));
     assert.ok(seen[1].cursors.includes('pointer') && !seen[1].cursors.includes('wait'), JSON.stringify(seen[1].cursors));
     await until(async () => (await ed.findAll('busy-sign')).length === 0, 'no busy sign');
     assert.ok(await driver.executeScript(`return document.querySelector('[data-testid="track-name"]').value === 'Large 1'`));

@@ -29,7 +29,7 @@ describe('derived figures', () => {
     expect(patternEndOf([loop])).toBe(0);
   });
 
-  it('gives what walking every pair gives, on crowded patterns with crops, speeds, repeats and loops', () => {
+  it('gives what walking every pair gives, on crowded patterns with crops, speeds, repeats and loops, and spans that run backward', () => {
     // The walk over every pair in list order, as the figure is defined.
     const walked = (list: TimelineSample[], end: number) => {
       const until = (s: TimelineSample) => (s.repeatCount === 0 ? end : sampleEnd(s));
@@ -47,13 +47,13 @@ describe('derived figures', () => {
     };
     let seed = 7;
     const next = () => ((seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648);
-    for (let round = 0; round < 40; round++) {
+    for (let round = 0; round < 200; round++) {
       const list = Array.from({ length: 1 + Math.floor(next() * 60) }, (_, i) =>
         sample({
           id: `s${i}`,
           origin: Math.round(next() * 40) / 4,
           duration: Math.round(next() * 24) / 4 + 0.25,
-          speed: [0.5, 1, 2][Math.floor(next() * 3)],
+          speed: [0.5, 1, 2, 1, 2, -1][Math.floor(next() * 6)],
           repeatCount: next() < 0.1 ? 0 : 1 + Math.floor(next() * 3),
           startCrop: next() < 0.3 ? 0.25 : 0,
         }),

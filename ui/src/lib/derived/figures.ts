@@ -39,8 +39,10 @@ export function countOverlap(samples: readonly TimelineSample[], end: number): O
   const reach = highEnds(Array.from(byLow, (i) => hi[i]));
   // The samples meeting one sample, found in the order by low end, then taken in list order.
   const meeting = new Int32Array(count);
+  // Once the figure is the most spans any one time lies in, no later sample can beat it.
+  const most = deepest(lo, hi);
   let best: Overlap = { value: 0, left: 0, right: 0 };
-  for (let r = 0; r < count; r++) {
+  for (let r = 0; r < count && best.value < most; r++) {
     // The entries before `last` are those whose low end is no later than this sample's end.
     let last = 0;
     let after = count;
@@ -67,6 +69,26 @@ export function countOverlap(samples: readonly TimelineSample[], end: number): O
     if (n > best.value) best = { value: n, left: a, right: b };
   }
   return best;
+}
+
+/**
+ * The most spans [lo, hi], ends included, that any one time lies in. It bounds the figure: the
+ * interval left by narrowing lies in every span that narrowed it, so the samples counted
+ * together all hold one time. A span with an end that is no number can narrow without holding
+ * a time: then only the number of spans bounds it.
+ */
+function deepest(lo: Float64Array, hi: Float64Array): number {
+  const count = lo.length;
+  for (let i = 0; i < count; i++) if (Number.isNaN(lo[i]) || Number.isNaN(hi[i])) return count;
+  const [starts, ends] = [lo.slice().sort(), hi.slice().sort()];
+  // At each start, the spans begun by then less those ended before it.
+  let most = 0;
+  let ended = 0;
+  for (let i = 0; i < count; i++) {
+    while (ended < count && ends[ended] < starts[i]) ended++;
+    most = Math.max(most, i + 1 - ended);
+  }
+  return most;
 }
 
 /**

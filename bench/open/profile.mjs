@@ -10,6 +10,7 @@ import { mkdtempSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { patternFile } from './pattern.mjs';
+import { busiestFunctions } from '../webview/inspector.mjs';
 import { signedInEditor } from '../webview/signed-in-editor.mjs';
 
 const e2e = (file) => import(path.join(import.meta.dirname, '../../tests/e2e/lib', file));
@@ -93,21 +94,10 @@ function* walk(list) {
   }
 }
 
-// Samples, render records and collections in one span: the functions with the most samples,
-// own and inclusive (a function counted once per sample), the render records' milliseconds.
+// Samples, render records and collections in one span: the functions with the most samples
+// (busiestFunctions), the render records' milliseconds.
 function span(samples, records, gcs) {
   const RENDER = ['RecalculateStyles', 'Layout', 'Paint', 'Composite'];
-  const frameName = (f) => `${f.name || '(anonymous)'} ${String(f.url ?? '').split('/').pop()}:${f.line}:${f.column}`;
-  const self = new Map();
-  const incl = new Map();
-  for (const s of samples) {
-    const frames = s.stackFrames ?? [];
-    if (frames.length === 0) continue;
-    const t = frameName(frames[0]);
-    self.set(t, (self.get(t) ?? 0) + 1);
-    for (const f of new Set(frames.map(frameName))) incl.set(f, (incl.get(f) ?? 0) + 1);
-  }
-  const sorted = (m) => [...m].sort((x, y) => y[1] - x[1]).slice(0, top);
   const kinds = {};
   for (const r of records) if (RENDER.includes(r.type)) kinds[r.type] = (kinds[r.type] ?? 0) + (r.endTime - r.startTime) * 1000;
   return {
@@ -115,8 +105,7 @@ function span(samples, records, gcs) {
     gc: { count: gcs.length, ms: Math.round(gcs.reduce((t, g) => t + (g.endTime - g.startTime) * 1000, 0)), kinds: gcs.map((g) => g.type) },
     render_ms: Object.fromEntries(Object.entries(kinds).map(([k, v]) => [k, Math.round(v)])),
     render_records: Object.fromEntries(RENDER.map((k) => [k, records.filter((r) => r.type === k).length])),
-    self: sorted(self),
-    inclusive: sorted(incl),
+    ...busiestFunctions(samples, top),
   };
 }
 

@@ -177,3 +177,23 @@ export async function settle(page, quietMs = 2500, limitMs = 20000) {
   await sleep(100);
   page.records.splice(from);
 }
+
+/**
+ * The `top` functions with the most of the script profiler's samples, own (the sample's
+ * innermost frame) and inclusive (a function counted once per sample it is on): {self, inclusive},
+ * each a list of [name, samples], most first.
+ */
+export function busiestFunctions(samples, top) {
+  const frameName = (f) => `${f.name || '(anonymous)'} ${String(f.url ?? '').split('/').pop()}:${f.line}:${f.column}`;
+  const self = new Map();
+  const incl = new Map();
+  for (const s of samples) {
+    const frames = s.stackFrames ?? [];
+    if (frames.length === 0) continue;
+    const t = frameName(frames[0]);
+    self.set(t, (self.get(t) ?? 0) + 1);
+    for (const f of new Set(frames.map(frameName))) incl.set(f, (incl.get(f) ?? 0) + 1);
+  }
+  const sorted = (m) => [...m].sort((x, y) => y[1] - x[1]).slice(0, top);
+  return { self: sorted(self), inclusive: sorted(incl) };
+}

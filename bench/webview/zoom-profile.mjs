@@ -7,7 +7,7 @@
 // best run on a build whose interface is not minified.
 import { execFileSync } from 'node:child_process';
 import path from 'node:path';
-import { settle } from './inspector.mjs';
+import { busiestFunctions } from './inspector.mjs';
 import { patternFile, TRACKS } from './pattern-file.mjs';
 import { signedInEditor } from './signed-in-editor.mjs';
 
@@ -41,14 +41,10 @@ const STEP = `async (button) => {
 const QUIET = `async () => {
   for (let i = 0; i < 150; i++) await new Promise((r) => requestAnimationFrame(r));
 }`;
-const HEADERS = `async () => document.querySelectorAll('[data-testid="track-header"]').length`;
 
 const page = await signedInEditor();
 try {
-  page.answer(`open:${patternFile(n)}`);
-  await page.menu('file', 'Open File');
-  await until(async () => (await page.run(HEADERS)) >= TRACKS, `the pattern of ${n} samples opens`, 120000);
-  await settle(page.inspector);
+  await page.open(patternFile(n), TRACKS);
   const pass = async (label) => {
     const rows = [];
     for (const button of STEPS) {
@@ -78,17 +74,7 @@ try {
   await inspector.call('ScriptProfiler.stopTracking');
   await until(async () => inspector.events.some((e) => e.method === 'ScriptProfiler.trackingComplete'), 'the profile', 30000);
   const samples = inspector.events.find((e) => e.method === 'ScriptProfiler.trackingComplete')?.params.samples?.stackTraces ?? [];
-  const name = (f) => `${f.name || '(anonymous)'} ${String(f.url ?? '').split('/').pop()}:${f.line}:${f.column}`;
-  const self = new Map();
-  const incl = new Map();
-  for (const s of samples) {
-    const frames = s.stackFrames ?? [];
-    if (frames.length === 0) continue;
-    self.set(name(frames[0]), (self.get(name(frames[0])) ?? 0) + 1);
-    for (const f of new Set(frames.map(name))) incl.set(f, (incl.get(f) ?? 0) + 1);
-  }
-  const sorted = (m) => [...m].sort((x, y) => y[1] - x[1]).slice(0, top);
-  console.log(JSON.stringify({ samples: samples.length, self: sorted(self), inclusive: sorted(incl) }, null, 1));
+  console.log(JSON.stringify({ samples: samples.length, ...busiestFunctions(samples, top) }, null, 1));
 } finally {
   await page.stop();
 }

@@ -12,9 +12,8 @@
 // Signing in needs the local sign-in service: bench-zoom-program in the build's bench folder
 // runs this as the end-to-end tests run.
 import { writeFileSync } from 'node:fs';
-import path from 'node:path';
 import { median, reps, round, view } from './lib.mjs';
-import { breakdown, paintLefts, settle } from './inspector.mjs';
+import { breakdown, paintLefts } from './inspector.mjs';
 import { patternFile, TRACKS } from './pattern-file.mjs';
 import { signedInEditor } from './signed-in-editor.mjs';
 
@@ -22,8 +21,6 @@ if (!process.env.QS_AUTH_EMULATOR) {
   console.log(JSON.stringify({ benchmark: 'zoom-program', skipped: 'signing in needs the local sign-in service (QS_AUTH_EMULATOR)' }));
   process.exit(0);
 }
-const e2e = (file) => import(path.join(import.meta.dirname, '../../tests/e2e/lib', file));
-const { until } = await e2e('editor.js');
 
 const sizes = (process.env.QS_BENCH_SIZES ?? '20,2000').split(',').map(Number);
 const FIRST = Array(4).fill('zoom-out');
@@ -94,17 +91,13 @@ const AFTER = `async () => {
   console.timeStamp('after');
 }`;
 
-const HEADERS = `async () => document.querySelectorAll('[data-testid="track-header"]').length`;
 
 async function run(n, traced) {
   const what = `zoom-program: ${n} samples${traced ? ', traced' : ''}`;
   console.error(`${what}: starting`);
   const page = await signedInEditor();
   try {
-    page.answer(`open:${patternFile(n)}`);
-    await page.menu('file', 'Open File');
-    await until(async () => (await page.run(HEADERS)) >= TRACKS, `the pattern of ${n} samples opens`, 120000);
-    await settle(page.inspector);
+    await page.open(patternFile(n), TRACKS);
     if (traced) {
       // QS_BENCH_STACK_DEPTH=N gives the records of invalidations their script's stack.
       await page.inspector.call('Timeline.start', { maxCallStackDepth: Number(process.env.QS_BENCH_STACK_DEPTH ?? 0) });

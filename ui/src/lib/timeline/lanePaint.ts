@@ -9,6 +9,7 @@ import type { TimelineSample } from '$lib/model/types';
 import type { BlockBox } from './blocks';
 import { envelopeSegments, pointX, pointY } from './envelope';
 import type { View } from '$lib/view/geometry';
+import { PictureCache } from './pictureCache';
 import { tileFor } from './tiles';
 import { croppedValues, loopColumns, loopRange, paintLoop, strokeColor, tiling } from './waveform';
 
@@ -284,13 +285,11 @@ interface Stamp {
 
 /** About 16 MiB of stamps at 4 bytes a pixel; the least recently used go beyond it. */
 export const STAMP_PIXEL_BUDGET = 4 * 1024 * 1024;
-const stamps = new Map<string, Stamp>();
-let stampPixels = 0;
+const stamps = new PictureCache<Stamp>(STAMP_PIXEL_BUDGET, (stamp) => stamp.canvas.width * stamp.canvas.height);
 
 /** Forgets every stamp (tests). */
 export function forgetStamps(): void {
   stamps.clear();
-  stampPixels = 0;
 }
 
 /**
@@ -330,11 +329,7 @@ const padOf = (rem: number): number => Math.max(8, Math.ceil(POINT_REM * rem) + 
 
 function stampFor(key: string, b: LaneBlock, pic: LanePicture, memo: LastTile): Stamp | undefined {
   const kept = stamps.get(key);
-  if (kept) {
-    stamps.delete(key);
-    stamps.set(key, kept);
-    return kept;
-  }
+  if (kept) return kept;
   // A name written while its font still loads shows the fallback font: such a picture is not kept.
   const font = `${TEXT_REM * pic.rem}px DMSans`;
   if (typeof document !== 'undefined' && document.fonts && !document.fonts.check(font, b.sample.name)) return undefined;
@@ -351,13 +346,7 @@ function stampFor(key: string, b: LaneBlock, pic: LanePicture, memo: LastTile): 
   paintBlocks(ctx, [b], pic, memo);
   // Laid at the size of its device pixels, so that none is scaled.
   const stamp = { canvas, pad, width: canvas.width / pic.ratio, height: canvas.height / pic.ratio };
-  stamps.set(key, stamp);
-  stampPixels += canvas.width * canvas.height;
-  for (const [old, picture] of stamps) {
-    if (stampPixels <= STAMP_PIXEL_BUDGET || old === key) break;
-    stamps.delete(old);
-    stampPixels -= picture.canvas.width * picture.canvas.height;
-  }
+  stamps.put(key, stamp);
   return stamp;
 }
 

@@ -2,6 +2,7 @@
 // and shared by every block that shows them: a pan or a return to an earlier zoom level draws
 // them again without walking the values. The cache forgets the least recently used pictures
 // beyond a budget of pixels.
+import { PictureCache } from './pictureCache';
 import { columns, paintTile } from './waveform';
 
 export interface TileRequest {
@@ -20,8 +21,7 @@ export interface TileRequest {
 /** About 64 MiB of pictures at 4 bytes a pixel. */
 export const TILE_PIXEL_BUDGET = 16 * 1024 * 1024;
 
-const tiles = new Map<string, HTMLCanvasElement>();
-let pixels = 0;
+const tiles = new PictureCache<HTMLCanvasElement>(TILE_PIXEL_BUDGET, (tile) => tile.width * tile.height);
 
 const keyOf = (r: TileRequest) => `${r.signal}|${r.width}|${r.height}|${r.color}|${r.background}|${r.separator ? 1 : 0}`;
 
@@ -29,11 +29,7 @@ const keyOf = (r: TileRequest) => `${r.signal}|${r.width}|${r.height}|${r.color}
 export function tileFor(r: TileRequest): HTMLCanvasElement | undefined {
   const key = keyOf(r);
   const kept = tiles.get(key);
-  if (kept) {
-    tiles.delete(key);
-    tiles.set(key, kept);
-    return kept;
-  }
+  if (kept) return kept;
   const tile = document.createElement('canvas');
   tile.width = r.width;
   tile.height = r.height;
@@ -42,18 +38,11 @@ export function tileFor(r: TileRequest): HTMLCanvasElement | undefined {
   ctx.fillStyle = r.background;
   ctx.fillRect(0, 0, r.width, r.height);
   paintTile(ctx, columns(r.values(), r.width), r.width, r.height, r.color, r.separator);
-  tiles.set(key, tile);
-  pixels += r.width * r.height;
-  for (const [old, picture] of tiles) {
-    if (pixels <= TILE_PIXEL_BUDGET || old === key) break;
-    tiles.delete(old);
-    pixels -= picture.width * picture.height;
-  }
+  tiles.put(key, tile);
   return tile;
 }
 
 /** Forgets every picture (tests). */
 export function forgetTiles(): void {
   tiles.clear();
-  pixels = 0;
 }

@@ -7,7 +7,7 @@
 // bridge-bodies.test.js.)
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { startApp } from './lib/app.js';
@@ -28,6 +28,7 @@ before(async () => {
 });
 after(async () => {
   await app?.stop();
+  rmSync(dir, { recursive: true, force: true });
 });
 
 // Opens the file through the command, and tells what reached the page: the answer's text

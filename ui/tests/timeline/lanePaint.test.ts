@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { blockBox } from '$lib/timeline/blocks';
 import { blockAt, visibleRows } from '$lib/timeline/laneHits';
-import { forgetInks, forgetStamps, paintLane, type LaneBlock } from '$lib/timeline/lanePaint';
+import { forgetInks, forgetStamps, paintLane, type LaneBlock, type LanePicture } from '$lib/timeline/lanePaint';
 import { forgetTiles } from '$lib/timeline/tiles';
 import { point, row, sample } from '../model/fixtures';
 import { painted } from './session';
@@ -96,10 +96,13 @@ describe('blocks that look alike', () => {
   const like = (origins: number[], extra: Partial<Parameters<typeof sample>[0]> = {}) =>
     origins.map((t) => sample({ id: `s${t}`, name: 'Pulse', origin: t, duration: 0.5, waypoints: [point(0, 100), point(0.4, 50)], ...extra }));
 
-  it('are painted once, as one picture laid at each block, reaching past the block for the envelope points', () => {
+  it('are painted once, as one picture laid at each block, with every envelope point over all the pictures', () => {
     const calls = paint(laneOf(like([1, 2, 3])), values);
     expect(calls.filter((c) => c.name === 'fillText')).toHaveLength(1);
-    expect(calls.filter((c) => c.name === 'arc')).toHaveLength(2);
+    // A point at a block's edge reaches into the next block: the points come after every picture.
+    const arcs = calls.flatMap((c, i) => (c.name === 'arc' ? [i] : []));
+    expect(arcs).toHaveLength(6);
+    expect(Math.min(...arcs)).toBeGreaterThan(calls.findLastIndex((c) => c.name === 'drawImage'));
     // 1 s is 200 px; the picture starts 8 px left of and above the block (its tile is laid once, at y 20 in it).
     expect(laid(calls).filter((c) => c.args[2] === 20)).toHaveLength(1);
     const stamps = laid(calls).filter((c) => c.args[2] === -8);
@@ -107,6 +110,31 @@ describe('blocks that look alike', () => {
     expect(new Set(stamps.map((c) => c.args[0])).size).toBe(1);
     // A later paint at the same scale lays the picture kept, even for a block alone.
     expect(paint(laneOf(like([4])), values).filter((c) => c.name === 'fillText')).toHaveLength(0);
+  });
+
+  // Each case changes one input of a block's picture between two paints: the second paints a
+  // picture afresh (its name written again) instead of laying the one kept.
+  const zoomed = { start: 0, end: 4, width: 1000 };
+  it.each<[string, Partial<LanePicture>, (t: number) => LaneBlock]>([
+    ['nothing', {}, (t) => ({ ...laneOf(like([t]))[0], selected: false })],
+    ['the selection', {}, (t) => ({ ...laneOf(like([t]))[0], selected: true })],
+    ['the crop', {}, (t) => laneOf(like([t], { startCrop: 0.1 }))[0]],
+    ['the speed', {}, (t) => laneOf(like([t], { speed: 2 }))[0]],
+    ['an envelope point', {}, (t) => laneOf(like([t], { waypoints: [point(0, 100), point(0.4, 40)] }))[0]],
+    ['the values, once they arrive', { valuesOf: () => values }, (t) => laneOf(like([t]))[0]],
+    ['the rem', { rem: 20 }, (t) => laneOf(like([t]))[0]],
+    ['the colour', { color: 'bg-[#08b4e1]' }, (t) => laneOf(like([t]))[0]],
+    ['the pixel ratio', { ratio: 2 }, (t) => laneOf(like([t]))[0]],
+    ['the scale', { view: zoomed }, (t) => ({ sample: like([t])[0], box: blockBox(like([t])[0], zoomed), selected: false })],
+  ])('are painted afresh after a change of %s', (what, change, block) => {
+    const base = { view, rem: REM, color: 'bg-[#e92561]', valuesOf: () => undefined, ratio: 1 };
+    const once = (pic: Omit<LanePicture, 'blocks'>, blocks: LaneBlock[]) => {
+      painted.length = 0;
+      paintLane(document.createElement('canvas').getContext('2d')!, { ...pic, blocks });
+      return painted.filter((c) => c.name === 'fillText').length;
+    };
+    once(base, [1, 2].map((t) => laneOf(like([t]))[0]));
+    expect(once({ ...base, ...change }, [1, 2].map(block))).toBe(what === 'nothing' ? 0 : 1);
   });
 
   it.each([

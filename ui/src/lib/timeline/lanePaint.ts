@@ -185,8 +185,9 @@ function paintWave(ctx: CanvasRenderingContext2D, b: LaneBlock, pic: LanePicture
 }
 
 /**
- * Paints `blocks` in four layers (the label bands with their names, the waveforms, the
- * envelope lines in one stroke, the envelope points) onto a context scaled to CSS pixels.
+ * Paints `blocks` in three layers (the label bands with their names, the waveforms, the
+ * envelope lines in one stroke) onto a context scaled to CSS pixels; their points are
+ * `paintPoints`'s.
  */
 function paintBlocks(ctx: CanvasRenderingContext2D, blocks: readonly LaneBlock[], pic: LanePicture, memo: LastTile): void {
   const { rem } = pic;
@@ -239,7 +240,15 @@ function paintBlocks(ctx: CanvasRenderingContext2D, blocks: readonly LaneBlock[]
     }
   }
   ctx.stroke();
-  // The envelope's points, on the blocks wide enough to show an envelope.
+}
+
+/**
+ * The envelope's points, on the blocks wide enough to show an envelope, over everything else
+ * the lane paints: a point at a block's edge reaches into its neighbour.
+ */
+function paintPoints(ctx: CanvasRenderingContext2D, blocks: readonly LaneBlock[], pic: LanePicture): void {
+  const label = LABEL_REM * pic.rem;
+  const wave = WAVE_REM * pic.rem;
   ctx.fillStyle = ENVELOPE_COLOR;
   ctx.beginPath();
   const radius = POINT_REM * pic.rem;
@@ -266,6 +275,7 @@ export function paintLane(ctx: CanvasRenderingContext2D, pic: LanePicture): void
     if (stamp) ctx.drawImage(stamp.canvas, block.box.left - stamp.pad, -stamp.pad, stamp.width, stamp.height);
     else paintBlocks(ctx, [block], pic, memo);
   }
+  paintPoints(ctx, pic.blocks, pic);
 }
 
 // --- stamps: the picture of a block that looks as others do, painted once ---
@@ -277,7 +287,7 @@ export function paintLane(ctx: CanvasRenderingContext2D, pic: LanePicture): void
  */
 interface Stamp {
   canvas: HTMLCanvasElement;
-  /** CSS pixels the picture reaches beyond the block on each side (the envelope's points). */
+  /** CSS pixels the picture reaches beyond the block on each side. */
   pad: number;
   width: number;
   height: number;
@@ -292,6 +302,12 @@ export function forgetStamps(): void {
   stamps.clear();
 }
 
+/** What of a sample its block's picture shows, wherever the block sits, as text (the name quoted). */
+function sampleLook(s: TimelineSample): string {
+  const points = s.waypoints.map((w) => `${w.timestamp}:${w.volume}`).join(' ');
+  return `${s.signalIndex},${s.startCrop},${s.stopCrop},${s.speed},${s.repeatCount},${s.duration},${JSON.stringify(s.name)},${points}`;
+}
+
 /**
  * What a block's picture depends on, as text, or undefined when it cannot be stamped: a block
  * the view's edges cut, one that loops, or one off whole device pixels.
@@ -300,10 +316,9 @@ function lookOf(b: LaneBlock, pic: LanePicture): string | undefined {
   const s = b.sample;
   const { view } = pic;
   if (loops(s) || s.origin < view.start || sampleEnd(s) > view.end || !onPixels(pic.ratio, b.box.left, padOf(pic.rem))) return undefined;
-  const points = s.waypoints.map((w) => `${w.timestamp}:${w.volume}`).join(' ');
   const data = pic.valuesOf(s.signalIndex);
   const scale = (view.end - view.start) / view.width;
-  return `${b.box.width},${b.selected ? 1 : 0},${data ? data.length : -1},${s.signalIndex},${s.startCrop},${s.stopCrop},${s.speed},${s.repeatCount},${s.duration},${JSON.stringify(s.name)},${points}|${scale},${pic.rem},${pic.color},${pic.ratio}`;
+  return `${b.box.width},${b.selected ? 1 : 0},${data ? data.length : -1},${sampleLook(s)}|${scale},${pic.rem},${pic.color},${pic.ratio}`;
 }
 
 /**
@@ -324,7 +339,10 @@ function stampsOf(pic: LanePicture): { direct: LaneBlock[]; stamped: { block: La
   return { direct, stamped };
 }
 
-/** How far a stamp reaches beyond its block, in whole CSS pixels: past the envelope's points. */
+/**
+ * How far a stamp reaches beyond its block, in whole CSS pixels (past the envelope line's
+ * half pixel), chosen so that it lies on whole device pixels at the usual ratios.
+ */
 const padOf = (rem: number): number => Math.max(8, Math.ceil(POINT_REM * rem) + 1);
 
 function stampFor(key: string, b: LaneBlock, pic: LanePicture, memo: LastTile): Stamp | undefined {
@@ -355,8 +373,7 @@ export function laneSignature(pic: Omit<LanePicture, 'valuesOf'>): string {
   const parts = [pic.view.start, pic.view.end, pic.view.width, pic.rem, pic.color, pic.ratio].join(',');
   const blocks = pic.blocks.map((b) => {
     const s = b.sample;
-    const points = s.waypoints.map((w) => `${w.timestamp}:${w.volume}`).join(' ');
-    return `${s.id},${b.box.left},${b.box.width},${b.selected ? 1 : 0},${s.signalIndex},${s.origin},${s.startCrop},${s.stopCrop},${s.speed},${s.repeatCount},${s.duration},${s.name},${points}`;
+    return `${s.id},${b.box.left},${b.box.width},${b.selected ? 1 : 0},${s.origin},${sampleLook(s)}`;
   });
   return `${parts};${blocks.join(';')}`;
 }

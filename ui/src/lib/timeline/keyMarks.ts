@@ -36,9 +36,12 @@ function selectedIds(selection: Selection | undefined): Set<string> {
 const SIZES_REM = [0.3, 0.625, 0.8];
 const LARGEST_REM = SIZES_REM[2];
 
-/** The time a sample's keys may take: from its origin to its last pass's end, or on when it loops. */
+/** The latest time of a key in its sample, from the sample's start: its last pass's end, or none when it loops. */
+const keyLimit = (s: TimelineSample): number => (loops(s) ? Infinity : effectiveStop(s.duration, s.stopCrop) * s.repeatCount);
+
+/** The time a sample's keys may take on the timeline: from its origin to its last pass's end, or on when it loops. */
 const keyTimes = (s: TimelineSample): [number, number] => {
-  const last = loops(s) ? Infinity : absoluteKeyTime({ timestamp: effectiveStop(s.duration, s.stopCrop) * s.repeatCount, sample: s });
+  const last = loops(s) ? Infinity : absoluteKeyTime({ timestamp: keyLimit(s), sample: s });
   return [Math.min(s.origin, last), Math.max(s.origin, last)];
 };
 
@@ -81,7 +84,7 @@ export function keyMarks(
     const trackColor = row ? row.color : GREY;
     const ofKeySample = key?.sample === s.id;
     const ofSelected = chosen.has(s.id) && !locked;
-    const limit = loops(s) ? Infinity : effectiveStop(s.duration, s.stopCrop) * s.repeatCount;
+    const limit = keyLimit(s);
     let wide: boolean | undefined;
     for (const k of s.keys) {
       if (k.timestamp < 0 || k.timestamp > limit) continue;

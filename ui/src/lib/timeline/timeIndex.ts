@@ -20,9 +20,8 @@ export interface TimeIndex<T> {
 export function timeIndex<T>(items: readonly T[], from: (item: T) => number, to: (item: T) => number): TimeIndex<T> {
   const starts = items.map(from);
   const ends = items.map(to);
-  const broken = starts.some(Number.isNaN) || ends.some(Number.isNaN);
+  if (starts.some(Number.isNaN) || ends.some(Number.isNaN)) return { near: () => [...items] };
   const order = items.map((_, i) => i);
-  if (broken) return { near: () => [...items] };
   order.sort((a, b) => starts[a] - starts[b] || a - b);
   const sortedStarts = order.map((i) => starts[i]);
   const reach: number[] = [];

@@ -128,6 +128,12 @@ tl::expected<std::string, FileFailure> read_whole_file(const fs::path& path, Fil
   }
 }
 
+std::uintmax_t file_size(const fs::path& path, FileSystem& files) {
+  struct stat st {};
+  if (files.stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return 0;
+  return static_cast<std::uintmax_t>(st.st_size);
+}
+
 tl::expected<void, FileFailure> replace_file(const fs::path& path, std::string_view text, FileSystem& files) {
   auto resolved = save_target(files, path);
   if (!resolved) return tl::unexpected(resolved.error());

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -69,6 +70,10 @@ inline constexpr std::size_t max_pattern_bytes = std::size_t{32} << 20;
 // device is refused, never waited on.
 tl::expected<std::string, FileFailure> read_whole_file(const std::filesystem::path& path,
                                                        FileSystem& files = system_files());
+
+// The size in bytes of the regular file at `path`, or 0 when it is none or cannot be told: a
+// hint taken before reading, never a check.
+std::uintmax_t file_size(const std::filesystem::path& path, FileSystem& files = system_files());
 
 // Writes `text` to a new file beside `path`, flushes it to the disk and
 // renames it over `path`, so the old content stays whole until the new one

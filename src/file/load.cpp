@@ -39,12 +39,14 @@ Answer load_file(Call& call) {
 
   auto path = app.host().pick_open_file(open_dialog());
   if (!path) return fail(file_error::no_file());
-  // The page shows that it works if reading and showing the file take a while.
-  app.emit("opening_file", nullptr);
+  auto* layer = app.try_state<FileLayer>();
+  FileSystem& files = layer ? layer->get() : system_files();
+  // The page shows that it works if reading and showing the file take a while; the file's
+  // size, before it is read, lets it show that at once for a file that surely will.
+  app.emit("opening_file", Json{{"bytes", file_size(*path, files)}});
   FileName file = file_name_of(*path);
 
-  auto* layer = app.try_state<FileLayer>();
-  auto text = read_whole_file(*path, layer ? layer->get() : system_files());
+  auto text = read_whole_file(*path, files);
   if (!text) return fail(read_failure_error(text.error()));
   auto pattern = checked_pattern(*text);
   if (!pattern) return fail(pattern.error());

@@ -75,6 +75,13 @@ TEST(LoadFile, AnswersTheFileAndThePatternAndMakesItCurrent) {
       {"solo":false,"muted":false,"lock":false,"id":2,"color":"bg-[#08b4e1]"},
       {"solo":false,"muted":false,"lock":false,"id":3,"color":null}])"));
 
+  // Each load tells the page the chosen file's size before reading it.
+  std::vector<Json> opening;
+  for (const auto& e : h.records("event"))
+    if (e.name == "opening_file") opening.push_back(e.value);
+  EXPECT_EQ(opening, (std::vector<Json>{{{"bytes", std::filesystem::file_size(fixtures / "valid-without-gui.opn")}},
+                                        {{"bytes", std::filesystem::file_size(fixtures / "valid-partial-gui.opn")}}}));
+
   auto dialogs = h.records("dialog");
   ASSERT_EQ(dialogs.size(), 2u);
   EXPECT_EQ(dialogs[0].name, "open");

@@ -10,7 +10,7 @@ import {
 import type { Pattern } from '$lib/model/record';
 import { createToasts } from '$lib/notices/toasts';
 import { BUSY_AFTER_MS, createBusy } from '$lib/notices/busy';
-import { LONG_OPEN_SAMPLES } from '$lib/pattern/flows';
+import { LONG_OPEN_BYTES, LONG_OPEN_SAMPLES } from '$lib/pattern/flows';
 import { installFakeBridge, Refusal, type FakeBridge } from '../fake-bridge';
 import { key, row, sample } from '../model/fixtures';
 import { harness } from '../document/harness';
@@ -157,6 +157,33 @@ describe('openPattern', () => {
       // Answered at once: only the large open shows its sign, painted before the new rows come.
       expect(paints, what).toEqual(early ? [[true, 'Mine'], [true, 'Kick']] : [[false, 'Kick']]);
       expect(get(busy), what).toBe(false);
+    }
+  });
+
+  it('shows the sign at the choice of a file told to be large, painted once while the back end answers', async () => {
+    const cases: [number, [boolean, string][]][] = [
+      [LONG_OPEN_BYTES, [[true, 'Mine'], [true, 'Kick']]],
+      [LONG_OPEN_BYTES - 1, [[false, 'Kick']]],
+      [0, [[false, 'Kick']]],
+    ];
+    for (const [bytes, expected] of cases) {
+      let answer!: (v: unknown) => void;
+      const paints: [boolean, string][] = [];
+      const { h, flows, busy } = setup(async () => void paints.push([get(busy), h.rows()[0].name]));
+      h.run(h.doc.tracks.actions.renameTrack(0, 'Mine'));
+      bridge.handle('plugin:file|load_file', () => new Promise((r) => (answer = r)));
+      const opening = flows.openPattern();
+      await vi.advanceTimersByTimeAsync(0);
+      bridge.fire('opening_file', { bytes });
+      await vi.advanceTimersByTimeAsync(0);
+      // Before any answer: the large file's sign shows and is painted over the old pattern.
+      expect(get(busy), `${bytes}`).toBe(bytes >= LONG_OPEN_BYTES);
+      expect(paints.length, `${bytes}`).toBe(bytes >= LONG_OPEN_BYTES ? 1 : 0);
+      // A small pattern in a large file still keeps its sign until it is painted.
+      answer({ file, pattern: loaded });
+      await opening;
+      expect(paints, `${bytes}`).toEqual(expected);
+      expect(get(busy), `${bytes}`).toBe(false);
     }
   });
 

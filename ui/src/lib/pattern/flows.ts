@@ -24,6 +24,12 @@ export const OPEN_ACCESS_DENIED = 'Cannot open the file';
 
 /** Patterns of this many samples or more take longer to show than the busy sign waits. */
 export const LONG_OPEN_SAMPLES = 1000;
+/**
+ * Files of this many bytes or more do too, told before they are read: a file of a thousand
+ * samples with their keys is about this large (2,000 samples with one to four keys each:
+ * 1.1 MB, opened in about 240 ms; 20 samples in about 80 ms).
+ */
+export const LONG_OPEN_BYTES = 512 * 1024;
 
 const longOpen = (pattern: Pattern): boolean =>
   pattern.tracks.reduce((n, track) => n + track.samples.length, 0) >= LONG_OPEN_SAMPLES;
@@ -119,21 +125,27 @@ export function createPatternFlows(deps: FlowDeps) {
     const busy = deps.busy ?? pageBusy;
     const painted = deps.painted ?? pagePainted;
     let work: BusyWork | undefined;
-    const stopListening = onOpeningFile(() => {
+    // The sign shown at once and the paint that shows it, for work known to be long.
+    let signPainted: Promise<void> | undefined;
+    const showNow = (w: BusyWork): Promise<void> => {
+      w.now();
+      return (signPainted ??= painted());
+    };
+    const stopListening = onOpeningFile(({ bytes }) => {
       mark('open:chosen');
       work ??= busy.begin();
+      // A file this large is painted as the sign while the back end reads it and answers.
+      if (bytes >= LONG_OPEN_BYTES) void showNow(work);
     });
     try {
       const answer = await loadFile();
       mark('open:answered');
       work ??= busy.begin();
       // A large pattern's stores and first paint hold the page longer than the sign waits,
-      // and a page held can neither start the sign's timer nor paint it: the sign shows now,
-      // and is painted, over the old pattern, before that work begins.
-      if (longOpen(answer.pattern)) {
-        work.now();
-        await painted();
-      }
+      // and a page held can neither start the sign's timer nor paint it: the sign shows, and
+      // is painted over the old pattern, before that work begins (by now, when the file's
+      // size told it at the choice).
+      if (longOpen(answer.pattern) || signPainted) await showNow(work);
       await adopt(answer.pattern, answer.file);
       mark('open:stored');
       await painted();

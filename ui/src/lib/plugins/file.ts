@@ -20,8 +20,12 @@ export const saveFile = (pattern: Pattern, file: FileName, forceAsk: boolean): P
 /** Asks for a file and answers it with the pattern it holds, checked. */
 export const loadFile = (): Promise<{ file: FileName; pattern: Pattern }> => invoke<{ file: FileName; pattern: Pattern }>(LOAD_FILE);
 
-/** The event of a load once its file is chosen, before it is read. */
+/** The event of a load once its file is chosen, before it is read: the file's size in bytes (0 when unknown). */
 export const OPENING_FILE = 'opening_file';
+export interface Opening {
+  bytes: number;
+}
 
 /** Calls `handler` each time a load has its file chosen; resolves with the function that stops it. */
-export const onOpeningFile = (handler: () => void): Promise<() => void> => listen(OPENING_FILE, () => handler());
+export const onOpeningFile = (handler: (opening: Opening) => void): Promise<() => void> =>
+  listen<Opening | null>(OPENING_FILE, (e) => handler({ bytes: typeof e.payload?.bytes === 'number' ? e.payload.bytes : 0 }));

@@ -160,6 +160,55 @@ describe('openPattern', () => {
     }
   });
 
+  it('changes the stores of a large open after the frame that ends the wait for its sign, not inside it', async () => {
+    // A frame's callbacks, and the promise work they lead to, run inside the web view's
+    // rendering of that frame: stores changed there are painted before the canvases are.
+    const large: Pattern = { ...loaded, tracks: [{ ...loaded.tracks[0], samples: Array(LONG_OPEN_SAMPLES).fill(loaded.tracks[0].samples[0]) }] };
+    let queued: FrameRequestCallback[] = [];
+    let inFrame = false;
+    vi.stubGlobal('requestAnimationFrame', (f: FrameRequestCallback) => queued.push(f));
+    const frame = async () => {
+      const run = queued;
+      queued = [];
+      inFrame = true;
+      for (const f of run) f(0);
+      for (let i = 0; i < 50; i++) await Promise.resolve();
+      inFrame = false;
+    };
+    // Answered at once (the sign shows with the answer), or a large file's sign begun at its choice and answered before its paint.
+    const cases: [string, number][] = [['answered at once', 0], ['told large', LONG_OPEN_BYTES]];
+    try {
+      for (const [what, bytes] of cases) {
+        const h = harness();
+        const changes: boolean[] = [];
+        const flows = createPatternFlows({
+          tracks: h.doc.tracks, samples: h.doc.samples, editing: h.editing, toasts: createToasts(() => 't'), palette: basePalette, busy: createBusy(),
+          dispatch: (a) => {
+            changes.push(inFrame);
+            h.run(a);
+          },
+        });
+        let answer!: (v: unknown) => void;
+        bridge.handle('plugin:file|load_file', () => new Promise((r) => (answer = r)));
+        let done = false;
+        void flows.openPattern().then(() => (done = true));
+        await vi.advanceTimersByTimeAsync(0);
+        bridge.fire('opening_file', { bytes });
+        await vi.advanceTimersByTimeAsync(0);
+        answer({ file, pattern: large });
+        for (let i = 0; i < 10 && !done; i++) {
+          await frame();
+          await vi.advanceTimersByTimeAsync(0);
+        }
+        expect(done, what).toBe(true);
+        expect(changes, what).toEqual([false]);
+        expect(h.rows()[0].name, what).toBe('Kick');
+      }
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
+
   it('shows the sign at the choice of a file told to be large, painted once while the back end answers', async () => {
     const cases: [number, [boolean, string][]][] = [
       [LONG_OPEN_BYTES, [[true, 'Mine'], [true, 'Kick']]],

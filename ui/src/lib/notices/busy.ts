@@ -54,3 +54,13 @@ export function painted(): Promise<void> {
   if (typeof requestAnimationFrame !== 'function') return Promise.resolve();
   return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve())));
 }
+
+/**
+ * As `painted`, but resolves in a task of its own after the frame that follows the paint. The
+ * wait's last callback runs inside the web view's rendering of a frame: work continued there
+ * has its changes painted with that frame, before the canvases' painting it asks of the next
+ * frame has run, and the window is then painted twice.
+ */
+export function paintedThenTask(): Promise<void> {
+  return painted().then(() => new Promise((resolve) => setTimeout(resolve, 0)));
+}

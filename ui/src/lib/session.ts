@@ -42,7 +42,7 @@ export const volume = followCurrent<number>(trackerRegistry, 'volume', createVol
 /** Runs a command on the current tracker. */
 export const dispatch = trackerRegistry.dispatch;
 
-export const { workingSamples, workingTracks, selectedKey, allKeys, busiestSample, patternEnd } =
+export const { workingSamples, workingTracks, selectedKey, busiestSample, patternEnd } =
   createDerivedStores(tracks, samples, currentSelection);
 export const { viewStart, timelineWidth, secondsPerUnit, viewEnd, scrollLength, snapStep } = createTimeline(zoom, patternEnd);
 export const overlap = createOverlap(workingSamples, tracks, viewEnd);

@@ -83,7 +83,6 @@ describe('derived stores', () => {
     const { d } = setup();
     expect(get(d.busiestSample)).toBeUndefined();
     expect(get(d.patternEnd)).toBe(0);
-    expect(get(d.allKeys)).toEqual([]);
   });
 
   it('picks the later of two equally busy samples', () => {
@@ -99,18 +98,6 @@ describe('derived stores', () => {
     expect(get(d.selectedKey)?.volumes[0].volume).toBe(10);
     selection.set({ type: SelectionType.Keyframe, selection: { ...key(0, 99, 'gone'), sample: 's' } });
     expect(get(d.selectedKey)).toBeUndefined();
-  });
-
-  it('lists the keys of the samples in focus last', () => {
-    const { samples, selection, d } = setup();
-    const [a, b] = [sample({ id: 'a', keys: [key(0, 1, 'ka')] }), sample({ id: 'b', keys: [key(0, 1, 'kb')], waypoints: [point(0, 1, 'wb')] })];
-    samples.set([a, b]);
-    const order = () => get(d.allKeys).map((k) => k.id);
-    expect(order()).toEqual(['ka', 'kb']);
-    selection.set({ type: SelectionType.Sample, selection: [a] });
-    expect(order()).toEqual(['kb', 'ka']);
-    selection.set({ type: SelectionType.Waypoint, selection: [{ ...point(0, 1, 'wb'), sample: 'b' }] });
-    expect(order()).toEqual(['ka', 'kb']);
   });
 
   it('rebuilds the working copies when the document changes, dropping an abandoned drag', () => {

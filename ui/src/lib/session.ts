@@ -5,8 +5,8 @@
 // Document state is immutable and its records frozen (a loaded pattern's lists are not, and
 // are never changed in place either): read it from these stores; never put it into a
 // component's $state (whose proxy would write through a frozen object). Drags edit the
-// working copies: plain copies of the samples, their keys and envelope points, which share
-// only the keys' actuator volumes with the document.
+// working copies: plain copies of the samples with lists of their own, which hold the
+// document's key and envelope point records; a drag puts a changed record in a copy's list.
 import { emit } from '$lib/bridge';
 import { commandEnv, createDocument } from '$lib/document/document';
 import { createSamplesStore } from '$lib/document/samples/store';
@@ -42,7 +42,7 @@ export const volume = followCurrent<number>(trackerRegistry, 'volume', createVol
 /** Runs a command on the current tracker. */
 export const dispatch = trackerRegistry.dispatch;
 
-export const { workingSamples, workingTracks, selectedKey, allKeys, busiestSample, patternEnd } =
+export const { workingSamples, workingTracks, selectedKey, busiestSample, patternEnd } =
   createDerivedStores(tracks, samples, currentSelection);
 export const { viewStart, timelineWidth, secondsPerUnit, viewEnd, scrollLength, snapStep } = createTimeline(zoom, patternEnd);
 export const overlap = createOverlap(workingSamples, tracks, viewEnd);

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { actuatorColor, actuatorValueAt, dotBackground, GREY, keyLocked, panelKeyOf, type BodyScene } from '$lib/editor/body/values';
+import { actuatorColor, actuatorValueAt, dotBackground, GREY, keyLocked, type BodyScene } from '$lib/editor/body/values';
 import { frameSides, selectedViewZones, squareSide, toggleView, viewDots } from '$lib/editor/body/views';
 import { brushCursorAt, clickedVolumes, paintChanged, wheelIntensity } from '$lib/editor/body/paint';
 import { uniformVolumes } from '$lib/model/actuators';
@@ -86,12 +86,9 @@ describe('actuatorColor', () => {
 });
 
 describe('the panel key', () => {
-  it('is the key with the selected id, and locked when its row is', () => {
+  it('is locked when its row is', () => {
     const a = sample({ id: 'a', keys: [key(0, 1, 'x')] });
-    const keys = [{ ...a.keys[0], sample: 'a' }];
-    expect(panelKeyOf(keys, undefined)).toBeUndefined();
-    const found = panelKeyOf(keys, { type: SelectionType.Keyframe, selection: { ...key(0, 9, 'x'), sample: 'a' } });
-    expect(found?.volumes[0].volume).toBe(1);
+    const found = { ...a.keys[0], sample: 'a' };
     expect(keyLocked(found, [a], [row(0, { lock: true })])).toBe(true);
     expect(keyLocked(found, [a], [row(0)])).toBe(false);
   });

@@ -2,9 +2,10 @@ import { derived, get, writable } from 'svelte/store';
 import { describe, expect, it } from 'vitest';
 import { audibleSamples, countOverlap, keyCount, patternEndOf } from '$lib/derived/figures';
 import { createDerivedStores, createOverlap } from '$lib/derived/stores';
+import { replaced } from '$lib/model/copy';
 import { SelectionType } from '$lib/model/enums';
 import { sampleEnd } from '$lib/model/sampleTime';
-import type { SampleKey, Selection, TimelineSample, TrackRow } from '$lib/model/types';
+import type { Selection, TimelineSample, TrackRow } from '$lib/model/types';
 import { pathStore } from '$lib/store/pathStore';
 import { holding } from '$lib/store/queue';
 import { key, point, row, sample } from '../model/fixtures';
@@ -83,7 +84,6 @@ describe('derived stores', () => {
     const { d } = setup();
     expect(get(d.busiestSample)).toBeUndefined();
     expect(get(d.patternEnd)).toBe(0);
-    expect(get(d.allKeys)).toEqual([]);
   });
 
   it('picks the later of two equally busy samples', () => {
@@ -99,18 +99,6 @@ describe('derived stores', () => {
     expect(get(d.selectedKey)?.volumes[0].volume).toBe(10);
     selection.set({ type: SelectionType.Keyframe, selection: { ...key(0, 99, 'gone'), sample: 's' } });
     expect(get(d.selectedKey)).toBeUndefined();
-  });
-
-  it('lists the keys of the samples in focus last', () => {
-    const { samples, selection, d } = setup();
-    const [a, b] = [sample({ id: 'a', keys: [key(0, 1, 'ka')] }), sample({ id: 'b', keys: [key(0, 1, 'kb')], waypoints: [point(0, 1, 'wb')] })];
-    samples.set([a, b]);
-    const order = () => get(d.allKeys).map((k) => k.id);
-    expect(order()).toEqual(['ka', 'kb']);
-    selection.set({ type: SelectionType.Sample, selection: [a] });
-    expect(order()).toEqual(['kb', 'ka']);
-    selection.set({ type: SelectionType.Waypoint, selection: [{ ...point(0, 1, 'wb'), sample: 'b' }] });
-    expect(order()).toEqual(['ka', 'kb']);
   });
 
   it('rebuilds the working copies when the document changes, dropping an abandoned drag', () => {
@@ -133,9 +121,10 @@ describe('derived stores', () => {
     expect(na).toBe(wa);
     expect(nb).not.toBe(wb);
     expect(nb.origin).toBe(5);
-    // A copy is the sample's own: changing it leaves the document as it is.
-    na.keys[0].timestamp = 0.5;
-    expect(a.keys[0].timestamp).toBe(0);
+    // A copy and its lists are the sample's own: changing them leaves the document as it is.
+    na.origin = 9;
+    na.keys[0] = { ...na.keys[0], timestamp: 0.5 };
+    expect([a.origin, a.keys[0].timestamp]).toEqual([1, 0]);
   });
 
   it('copies every sample afresh after a drag wrote the copies, whichever sample the document change touched', () => {
@@ -143,7 +132,9 @@ describe('derived stores', () => {
     const [a, b] = [sample({ id: 'a', origin: 1, keys: [key(0)], waypoints: [point(0)] }), sample({ id: 'b', origin: 4 })];
     samples.set([a, b]);
     const list = get(d.workingSamples);
-    [list[0].origin, list[0].keys[0].timestamp, list[0].waypoints[0].volume] = [3, 0.7, 20];
+    list[0].origin = 3;
+    replaced(list[0].keys, (k) => ({ ...k, timestamp: 0.7 }));
+    replaced(list[0].waypoints, (w) => ({ ...w, volume: 20 }));
     d.workingSamples.set(list);
     samples.set([a, { ...b, origin: 6 }]);
     const [wa] = get(d.workingSamples);
@@ -151,18 +142,25 @@ describe('derived stores', () => {
     expect([wa.origin, wa.keys[0].timestamp, wa.waypoints[0].volume]).toEqual([1, 0, 100]);
   });
 
-  it("shares a key's volumes with the document, and its own key and points take a drag's writes", () => {
+  it("shares the document's frozen key and point records in lists of its own, where a drag puts changed records", () => {
     const { samples, d } = setup();
-    const frozenKey = { ...key(0), volumes: Object.freeze([Object.freeze({ index: 0, volume: 5 })]) as SampleKey['volumes'] };
-    const plainKey = key(1);
-    const doc = sample({ id: 'a', keys: [frozenKey, plainKey], waypoints: [point(0.5, 100)] });
+    const [k0, k1] = [Object.freeze(key(0, 5, 'k0')), Object.freeze(key(1, 6, 'k1'))];
+    const w0 = Object.freeze(point(0.5, 100));
+    const doc = Object.freeze(sample({ id: 'a', keys: [k0, k1], waypoints: [w0] }));
     samples.set([doc]);
     const [w] = get(d.workingSamples);
-    expect(w.keys.map((k) => k.volumes)).toEqual([frozenKey.volumes, plainKey.volumes]);
-    expect(w.keys[1].volumes).toBe(plainKey.volumes);
-    w.keys[1].timestamp = 0.25;
-    w.waypoints[0].volume = 7;
-    expect([plainKey.timestamp, doc.waypoints[0].volume]).toEqual([1, 100]);
+    expect(Object.isFrozen(w)).toBe(false);
+    expect(w.keys).not.toBe(doc.keys);
+    expect(w.keys[0]).toBe(k0);
+    expect(w.waypoints[0]).toBe(w0);
+    replaced(w.keys, (k) => (k.id === 'k1' ? { ...k, timestamp: 0.25 } : undefined));
+    replaced(w.waypoints, (p) => ({ ...p, volume: 7 }));
+    expect(w.keys.map((k) => k.timestamp)).toEqual([0, 0.25]);
+    expect(w.keys[0]).toBe(k0);
+    expect(w.keys[1].volumes).toBe(k1.volumes);
+    expect(w.waypoints[0].volume).toBe(7);
+    expect([doc.keys, doc.waypoints]).toEqual([[k0, k1], [w0]]);
+    expect([k1.timestamp, w0.volume]).toEqual([1, 100]);
   });
 
   it('gives what derives from the working copy and the rows one value per step that changes both, never a mix', () => {

@@ -3,10 +3,8 @@ import { derived, writable, type Readable, type Writable } from 'svelte/store';
 import { workingSample } from '$lib/model/copy';
 import { loops } from '$lib/model/sampleTime';
 import { SelectionType } from '$lib/model/enums';
-import type { SampleKey, Selection, TimelineSample, TrackRow } from '$lib/model/types';
+import type { SelectedKey, Selection, TimelineSample, TrackRow } from '$lib/model/types';
 import { audibleSamples, countOverlap, keyCount, patternEndOf, type Overlap } from './figures';
-
-export type KeyWithSample = SampleKey & { sample: string };
 
 /**
  * A writable copy that is rebuilt from its source after every change of the source. Items of
@@ -58,39 +56,11 @@ function workingCopy<T extends object>(source: Readable<T[]>, copy: (item: T) =>
   };
 }
 
-function selectedKeyOf(selection: Selection | undefined, samples: readonly TimelineSample[]): KeyWithSample | undefined {
+function selectedKeyOf(selection: Selection | undefined, samples: readonly TimelineSample[]): SelectedKey | undefined {
   if (selection?.type !== SelectionType.Keyframe) return undefined;
   const s = samples.find((x) => x.id === selection.selection.sample);
   const key = s?.keys.find((k) => k.id === selection.selection.id);
   return s && key ? { ...key, sample: s.id } : undefined;
-}
-
-function inFocus(selection: Selection | undefined, samples: readonly TimelineSample[]): Set<string> {
-  switch (selection?.type) {
-    case SelectionType.Sample:
-      return new Set(selection.selection.map((s) => s.id));
-    case SelectionType.Keyframe:
-      return new Set([selection.selection.sample]);
-    case SelectionType.Waypoint: {
-      const ids = selection.selection.map((w) => w.id);
-      const holder = samples.find((s) => s.waypoints.some((w) => ids.includes(w.id)));
-      return new Set(holder ? [holder.id] : []);
-    }
-    default:
-      return new Set();
-  }
-}
-
-/** Every key with its sample: those of the samples in focus last, so they are drawn on top. */
-function allKeysOf(samples: readonly TimelineSample[], selection: Selection | undefined): KeyWithSample[] {
-  const focus = inFocus(selection, samples);
-  const keys: KeyWithSample[] = [];
-  const add = (s: TimelineSample) => {
-    for (const k of s.keys) keys.push({ ...k, sample: s.id });
-  };
-  for (const s of samples) if (!focus.has(s.id)) add(s);
-  if (focus.size > 0) for (const s of samples) if (focus.has(s.id)) add(s);
-  return keys;
 }
 
 function busiestOf(samples: readonly TimelineSample[]): TimelineSample | undefined {
@@ -112,7 +82,6 @@ export function createDerivedStores(
     workingSamples: workingCopy(samples, workingSample),
     workingTracks: workingCopy(tracks, (r) => ({ ...r })),
     selectedKey: derived([currentSelection, samples], ([sel, list]) => selectedKeyOf(sel, list)),
-    allKeys: derived([samples, currentSelection], ([list, sel]) => allKeysOf(list, sel)),
     busiestSample: derived(samples, busiestOf),
     patternEnd: derived(samples, patternEndOf),
   };

@@ -19,15 +19,17 @@ export function copySample<S extends TimelineSample>(sample: S): S {
 }
 
 /**
- * A sample's copy for live edits: its own keys and envelope points, whose times and values a
- * drag changes in place; a key's actuator volumes are shared with the document, whose lists
- * and records no edit changes in place (a drag changes no volume; a volume edit puts a new
- * list in the document).
+ * A sample's copy for live edits: its own record and its own lists of keys and envelope
+ * points, which hold the document's key and point records. A drag puts a changed record in
+ * the copy's list (see `replaced`), never writes one in place: the document's records are
+ * frozen, and a large pattern's copies would otherwise cost a record for each of its keys and
+ * points, made again with every open.
  */
 export function workingSample<S extends TimelineSample>(sample: S): S {
-  return {
-    ...sample,
-    keys: sample.keys.map((k) => ({ ...k })),
-    waypoints: sample.waypoints.map(copyWaypoint),
-  };
+  return { ...sample, keys: sample.keys.slice(), waypoints: sample.waypoints.slice() };
+}
+
+/** Puts `change(item)` in the place of each item of the list that `change` gives a new one for. */
+export function replaced<T>(list: T[], change: (item: T) => T | undefined): void {
+  for (let i = 0; i < list.length; i++) list[i] = change(list[i]) ?? list[i];
 }

@@ -96,12 +96,6 @@ export function dotBackground(value: number, scene: BodyScene): string {
   return `rgba(${r}, ${g}, ${b}, ${alpha})`;
 }
 
-/** The key the dots edit: the entry of every key with its sample whose id is the selected key's. */
-export function panelKeyOf(keys: readonly SelectedKey[], selection: Selection | undefined): SelectedKey | undefined {
-  if (selection?.type !== SelectionType.Keyframe) return undefined;
-  return keys.find((k) => k.id === selection.selection.id);
-}
-
 /** Whether the row of the key's sample is locked against edits from the body view. */
 export function keyLocked(key: SelectedKey | undefined, samples: readonly TimelineSample[], rows: readonly TrackRow[]): boolean {
   const track = key && samples.find((s) => s.id === key.sample)?.track;

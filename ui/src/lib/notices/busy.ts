@@ -56,11 +56,13 @@ export function painted(): Promise<void> {
 }
 
 /**
- * As `painted`, but resolves in a task of its own after the frame that follows the paint. The
- * wait's last callback runs inside the web view's rendering of a frame: work continued there
- * has its changes painted with that frame, before the canvases' painting it asks of the next
- * frame has run, and the window is then painted twice.
+ * Resolves in a task of its own once the next frame is rendered: a timer queued in the frame's
+ * callback fires after the web view's style, layout and paint of that frame, which nothing can
+ * come between. Work continued from there runs outside the frame (work continued inside it has
+ * its changes painted with it, before the canvases' painting it asks of the next frame), and
+ * with no wait for a frame after it.
  */
-export function paintedThenTask(): Promise<void> {
-  return painted().then(() => new Promise((resolve) => setTimeout(resolve, 0)));
+export function rendered(): Promise<void> {
+  if (typeof requestAnimationFrame !== 'function') return Promise.resolve();
+  return new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
 }

@@ -11,7 +11,7 @@ import { getSampleInfos } from '$lib/plugins/library';
 import { readStore, type Readable } from '$lib/store/contract';
 import type { TrackerAction } from '$lib/store/tracker';
 import type { Toasts } from '$lib/notices/toasts';
-import { busy as pageBusy, painted as pagePainted, paintedThenTask, type Busy, type BusyWork } from '$lib/notices/busy';
+import { busy as pageBusy, painted as pagePainted, rendered, type Busy, type BusyWork } from '$lib/notices/busy';
 import { buildPattern } from './build';
 import type { FileName, Pattern } from '$lib/model/record';
 import { unsendable } from './sendable';
@@ -126,7 +126,7 @@ export function createPatternFlows(deps: FlowDeps) {
     const painted = deps.painted ?? pagePainted;
     // The stores' work after the sign's paint is done in a task of its own, not in the frame
     // that ends that wait, so that its changes are painted once, with the canvases.
-    const signWait = deps.painted ?? paintedThenTask;
+    const signWait = deps.painted ?? rendered;
     let work: BusyWork | undefined;
     // The sign shown at once and the paint that shows it, for work known to be long.
     let signPainted: Promise<void> | undefined;

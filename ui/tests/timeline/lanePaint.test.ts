@@ -1,7 +1,8 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { blockBox } from '$lib/timeline/blocks';
 import { blockAt, visibleRows } from '$lib/timeline/laneHits';
-import { forgetInks, forgetStamps, paintLane, type LaneBlock, type LanePicture } from '$lib/timeline/lanePaint';
+import { NO_SPAN } from '$lib/timeline/frames';
+import { forgetInks, forgetStamps, laneInk, paintLane, type LaneBlock, type LanePicture } from '$lib/timeline/lanePaint';
 import { forgetTiles } from '$lib/timeline/tiles';
 import { point, row, sample } from '../model/fixtures';
 import { painted } from './session';
@@ -146,6 +147,51 @@ describe('blocks that look alike', () => {
     // The two like blocks share one picture; the odd one's name is written on the lane.
     expect(calls.filter((c) => c.name === 'fillText')).toHaveLength(2);
     expect(laid(calls).filter((c) => c.args[2] === -8)).toHaveLength(2);
+  });
+});
+
+describe('the stretch of a lane its painting inks', () => {
+  // Where a call puts ink on the lane, left and right, CSS pixels: fills, lines (1 px wide),
+  // points and the kept pictures laid (names are written inside a clip of their block).
+  function inkOf(calls: typeof painted): [number, number][] {
+    return calls.flatMap((c): [number, number][] => {
+      const [a, , c2] = c.args as number[];
+      if (c.name === 'fillRect') return [[a, a + c2]];
+      if (c.name === 'moveTo' || c.name === 'lineTo') return [[a - 0.5, a + 0.5]];
+      if (c.name === 'arc') return [[a - c2, a + c2]];
+      if (c.name === 'drawImage' && c.args.length === 5) return [[c.args[1] as number, (c.args[1] as number) + (c.args[3] as number)]];
+      return [];
+    });
+  }
+  const pulse = (t: number, extra: Partial<Parameters<typeof sample>[0]> = {}) =>
+    sample({ id: `p${t}`, name: 'Pulse', origin: t, duration: 0.5, waypoints: [point(0, 100), point(0.5, 50)], ...extra });
+
+  it.each<[string, LaneBlock[], number]>([
+    ['a block with points at both ends', laneOf([pulse(1)]), 1],
+    ['a selected block', [{ ...laneOf([pulse(1)])[0], selected: true }], 1],
+    ['a block cut by the view\'s start', laneOf([pulse(-0.25)]), 1],
+    ['a block cut by the view\'s end', laneOf([pulse(4.75)]), 1],
+    ['a loop', laneOf([pulse(3, { repeatCount: 0 })]), 1],
+    ['a block whose file puts a point past its end', laneOf([pulse(1, { waypoints: [point(0, 100), point(0.7, 50)] })]), 1],
+    ['blocks that look alike, laid as one picture', laneOf([pulse(1, { id: 'a' }), pulse(2, { id: 'b' })]), 1],
+    ['blocks apart, off whole device pixels', laneOf([pulse(1.01, { name: 'A' }), pulse(3.3, { name: 'B' })]), 1.25],
+  ])('holds all the ink of %s, on whole device pixels', (_what, blocks, ratio) => {
+    painted.length = 0;
+    const pic = { view, rem: REM, color: 'bg-[#e92561]', blocks, valuesOf: () => undefined, ratio };
+    paintLane(document.createElement('canvas').getContext('2d')!, pic);
+    const span = laneInk(pic);
+    const ink = inkOf(painted).map(([l, r]) => [Math.max(0, l), Math.min(view.width, r)]).filter(([l, r]) => r > l);
+    expect(ink.length).toBeGreaterThan(0);
+    expect(ink.filter(([l, r]) => l < span.left || r > span.right)).toEqual([]);
+    expect(Number.isInteger(span.left * ratio) && Number.isInteger(span.right * ratio)).toBe(true);
+  });
+
+  it('is the blocks\' stretch, not the lane\'s width, and nothing for a lane without blocks', () => {
+    // 0.5 s is 100 px: the block lies from 200 to 300 px.
+    const span = laneInk({ view, rem: REM, color: 'bg-[#e92561]', blocks: laneOf([pulse(1)]), ratio: 1 });
+    expect(span.left).toBeGreaterThan(180);
+    expect(span.right).toBeLessThan(320);
+    expect(laneInk({ view, rem: REM, color: 'bg-[#e92561]', blocks: [], ratio: 1 })).toEqual(NO_SPAN);
   });
 });
 

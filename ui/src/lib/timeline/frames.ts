@@ -29,11 +29,30 @@ export function paintNow(): void {
   run();
 }
 
+/** A stretch of a canvas from `left` to `right` across its whole height, CSS pixels; empty when `right <= left`. */
+export interface Span {
+  left: number;
+  right: number;
+}
+
+export const NO_SPAN: Span = { left: 0, right: 0 };
+
+/** The least span that holds both. */
+export function spanUnion(a: Span, b: Span): Span {
+  if (a.right <= a.left) return b;
+  if (b.right <= b.left) return a;
+  return { left: Math.min(a.left, b.left), right: Math.max(a.right, b.right) };
+}
+
 /**
  * Sizes a canvas for `width` × `height` CSS pixels at `ratio` device pixels to the CSS pixel
  * and gives its context, scaled so that drawing is in CSS pixels; undefined without a 2D context.
+ * With `clear`, only that span is cleared (the caller knows the rest holds nothing): the web
+ * view then shows again only what was cleared or drawn, not the whole canvas.
  */
-export function preparedContext(canvas: HTMLCanvasElement, width: number, height: number, ratio = 1): CanvasRenderingContext2D | undefined {
+export function preparedContext(
+  canvas: HTMLCanvasElement, width: number, height: number, ratio = 1, clear?: Span,
+): CanvasRenderingContext2D | undefined {
   const w = Math.max(0, Math.round(width * ratio));
   const h = Math.max(0, Math.round(height * ratio));
   // Setting a canvas's size clears and reallocates it even when the size is the same.
@@ -46,6 +65,7 @@ export function preparedContext(canvas: HTMLCanvasElement, width: number, height
   const ctx = canvas.getContext('2d');
   if (!ctx) return undefined;
   ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
-  ctx.clearRect(0, 0, width, height);
+  if (!clear) ctx.clearRect(0, 0, width, height);
+  else if (clear.right > clear.left) ctx.clearRect(clear.left, 0, clear.right - clear.left, height);
   return ctx;
 }

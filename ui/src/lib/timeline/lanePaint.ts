@@ -8,6 +8,7 @@ import { effectiveStop, loops, sampleEnd } from '$lib/model/sampleTime';
 import type { TimelineSample } from '$lib/model/types';
 import type { BlockBox } from './blocks';
 import { envelopeSegments, pointX, pointY } from './envelope';
+import { NO_SPAN, type Span } from './frames';
 import type { View } from '$lib/view/geometry';
 import { PictureCache } from './pictureCache';
 import { tileFor } from './tiles';
@@ -366,6 +367,31 @@ function stampFor(key: string, b: LaneBlock, pic: LanePicture, memo: LastTile): 
   const stamp = { canvas, pad, width: canvas.width / pic.ratio, height: canvas.height / pic.ratio };
   stamps.put(key, stamp);
   return stamp;
+}
+
+/**
+ * The stretch of the lane that `paintLane` may ink for `pic`, on whole device pixels and
+ * inside the lane: each block's box, the envelope line and points it draws (which may reach
+ * past the box), and the margin of its kept picture.
+ */
+export function laneInk(pic: Omit<LanePicture, 'valuesOf'>): Span {
+  const { view, ratio } = pic;
+  const reach = padOf(pic.rem) + 1;
+  let [left, right] = [Infinity, -Infinity];
+  for (const { sample: s, box } of pic.blocks) {
+    // The line runs from the box's left edge through the points to its right edge; a point may lie past either.
+    let [from, to] = [0, box.width];
+    for (const w of s.waypoints) {
+      const x = pointX(s, w.timestamp, view);
+      if (x < from) from = x;
+      if (x > to) to = x;
+    }
+    left = Math.min(left, box.left + from - reach);
+    right = Math.max(right, box.left + to + reach);
+  }
+  left = Math.max(0, Math.floor(left * ratio) / ratio);
+  right = Math.min(view.width, Math.ceil(right * ratio) / ratio);
+  return right > left ? { left, right } : NO_SPAN;
 }
 
 /** What a lane's picture depends on, as text: the lane is painted again only when it changes. */

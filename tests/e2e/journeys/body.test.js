@@ -123,6 +123,26 @@ test('keys with K and the toolbar, painted with the brush, filled and cleared on
     const atOne = spat.find((k) => Math.abs(k.timestamp - 1) < 0.01);
     assert.ok(atOne, JSON.stringify(spat));
     for (const i of frontIndices) assert.equal(atOne.weights[Number(i)], 60, `actuator ${i}`);
+
+    // The key at 1 s dragged 100 px along the ruler (half a second at this zoom): the cursor
+    // follows it, and it lies at 1.5 s with what it held, no key left at 1 s.
+    const ruler = await (await ed.find('ruler-layer')).getRect();
+    const diamonds = await ed.findAll('key-diamond');
+    const centres = await Promise.all(diamonds.map(async (d) => {
+      const r = await d.getRect();
+      return r.x + r.width / 2;
+    }));
+    const oneX = ruler.x + 200;
+    const nearest = centres.reduce((best, x, i) => (Math.abs(x - oneX) < Math.abs(centres[best] - oneX) ? i : best), 0);
+    assert.ok(Math.abs(centres[nearest] - oneX) <= 3, `a diamond at 1 s: ${centres.join(', ')} against ${oneX}`);
+    await ed.drag(diamonds[nearest], diamonds[nearest], { toX: 100, steps: 8 });
+    await until(async () => Math.abs((await ed.cursorTime()) - 1.5) <= 0.011, 'the cursor follows the key to 1.5 s');
+    const moved = (await ed.saveAs(path.join(path.dirname(file), 'moved.opn'))).tracks[0].samples[0].spatKeyframes;
+    assert.equal(moved.length, spat.length, JSON.stringify(moved));
+    assert.ok(!moved.some((k) => Math.abs(k.timestamp - 1) < 0.01), JSON.stringify(moved));
+    const atOneAndHalf = moved.find((k) => Math.abs(k.timestamp - 1.5) <= 0.011);
+    assert.ok(atOneAndHalf, JSON.stringify(moved));
+    assert.deepEqual(atOneAndHalf.weights, atOne.weights);
     await ed.screenshot('journey-body-keys');
   } finally {
     await ed.stop();

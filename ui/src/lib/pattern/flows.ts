@@ -27,7 +27,7 @@ export const LONG_OPEN_SAMPLES = 1000;
 /**
  * Files of this many bytes or more do too, told before they are read: a file of a thousand
  * samples with their keys is about this large (2,000 samples with one to four keys each:
- * 1.1 MB, opened in about 240 ms; 20 samples in about 80 ms).
+ * 1.1 MB, opened in about 210 ms; 20 samples in about 70 ms).
  */
 export const LONG_OPEN_BYTES = 512 * 1024;
 

@@ -6,10 +6,11 @@
 // the bridge (what is left of chosen to answered), the stores, the first paint. Also whether the
 // busy sign showed. Medians of QS_BENCH_REPS (8) opens per size, alternating two files.
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, writeFileSync } from 'node:fs';
+import { writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { patternFile } from './pattern.mjs';
+import { runFolder } from '../webview/lib.mjs';
 
 const top = path.resolve(import.meta.dirname, '../..');
 const { openEditor, until } = await import(path.join(top, 'tests/e2e/lib/editor.js'));
@@ -18,7 +19,7 @@ const { sleep } = await import(path.join(top, 'tests/e2e/lib/app.js'));
 const bin = process.env.QS_BENCH_BIN;
 const reps = Number(process.env.QS_BENCH_REPS ?? 8);
 const sizes = (process.env.QS_BENCH_SIZES ?? '20,2000').split(',').map(Number);
-const work = mkdtempSync(path.join(os.tmpdir(), 'qs-bench-open-'));
+const work = runFolder('qs-bench-open-');
 const durations = JSON.parse(execFileSync(path.join(bin, 'bench-open-steps'), ['--durations'], { encoding: 'utf8' }));
 
 const median = (xs) => {

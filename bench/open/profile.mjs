@@ -6,11 +6,11 @@
 // Timeline's style, layout and paint, and the collections with their time. With
 // QS_BENCH_PROFILE=0 it records nothing and gives the page's marks of five opens.
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, writeFileSync } from 'node:fs';
-import os from 'node:os';
+import { writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { patternFile } from './pattern.mjs';
 import { busiestFunctions } from '../webview/inspector.mjs';
+import { runFolder } from '../webview/lib.mjs';
 import { signedInEditor } from '../webview/signed-in-editor.mjs';
 
 const e2e = (file) => import(path.join(import.meta.dirname, '../../tests/e2e/lib', file));
@@ -22,7 +22,7 @@ const top = Number(process.env.QS_BENCH_TOP ?? 25);
 // QS_BENCH_PROFILE=0: no profiler, only the page's marks of a few opens.
 const profiling = process.env.QS_BENCH_PROFILE !== '0';
 const durations = JSON.parse(execFileSync(path.join(bin, 'bench-open-steps'), ['--durations'], { encoding: 'utf8' }));
-const work = mkdtempSync(path.join(os.tmpdir(), 'qs-bench-profile-'));
+const work = runFolder('qs-bench-profile-');
 const files = ['A', 'B'].map((name) => {
   const file = path.join(work, `open-${n}-${name}.opn`);
   writeFileSync(file, patternFile(n, `Open ${name}`, durations));
@@ -66,23 +66,23 @@ try {
       await new Promise((r) => setTimeout(r, 300));
     }
     console.log(JSON.stringify({ size: n, page_marks: runs }, null, 1));
-    process.exit(0);
+  } else {
+    await inspector.call('Heap.enable').catch(() => {});
+    await inspector.call('ScriptProfiler.startTracking', { includeSamples: true });
+    await inspector.call('Timeline.start', { maxCallStackDepth: 0 });
+    await open(files[0]);
+    // The page's marks of the profiled open, in milliseconds from the file's choice.
+    const marks = await app.run(MARKS);
+    await new Promise((r) => setTimeout(r, 300));
+    await inspector.call('Timeline.stop');
+    await inspector.call('ScriptProfiler.stopTracking');
+    await until(async () => inspector.events.some((e) => e.method === 'ScriptProfiler.trackingComplete'), 'the profile', 30000);
+    if (process.env.QS_BENCH_RECORDS) {
+      writeFileSync(`${process.env.QS_BENCH_RECORDS}-records.json`, JSON.stringify(inspector.records));
+      writeFileSync(`${process.env.QS_BENCH_RECORDS}-events.json`, JSON.stringify(inspector.events));
+    }
+    console.log(JSON.stringify({ page_marks: Object.fromEntries(marks), ...summary(inspector.records, inspector.events) }, null, 1));
   }
-  await inspector.call('Heap.enable').catch(() => {});
-  await inspector.call('ScriptProfiler.startTracking', { includeSamples: true });
-  await inspector.call('Timeline.start', { maxCallStackDepth: 0 });
-  await open(files[0]);
-  // The page's marks of the profiled open, in milliseconds from the file's choice.
-  const marks = await app.run(MARKS);
-  await new Promise((r) => setTimeout(r, 300));
-  await inspector.call('Timeline.stop');
-  await inspector.call('ScriptProfiler.stopTracking');
-  await until(async () => inspector.events.some((e) => e.method === 'ScriptProfiler.trackingComplete'), 'the profile', 30000);
-  if (process.env.QS_BENCH_RECORDS) {
-    writeFileSync(`${process.env.QS_BENCH_RECORDS}-records.json`, JSON.stringify(inspector.records));
-    writeFileSync(`${process.env.QS_BENCH_RECORDS}-events.json`, JSON.stringify(inspector.events));
-  }
-  console.log(JSON.stringify({ page_marks: Object.fromEntries(marks), ...summary(inspector.records, inspector.events) }, null, 1));
 } finally {
   await app.stop();
 }

@@ -4,15 +4,15 @@
 // about 0.1, 0.5, 1.3 and 5 MB shaped as a pattern's answer, and the open benchmark's
 // 2,000-sample answer as the back end writes it. Medians over QS_BENCH_REPS (3) runs of the
 // viewer, each itself the median of 11 per road.
-import { copyFileSync, mkdtempSync, writeFileSync } from 'node:fs';
+import { copyFileSync, writeFileSync } from 'node:fs';
 import { execFileSync } from 'node:child_process';
 import os from 'node:os';
 import path from 'node:path';
-import { medianOf, reps, view } from './lib.mjs';
+import { medianOf, reps, runFolder, view } from './lib.mjs';
 import { patternFile } from '../open/pattern.mjs';
 
 const steps = path.join(path.dirname(path.dirname(process.env.QS_BINARY)), 'bench', 'open', 'bench-open-steps');
-const dir = mkdtempSync(path.join(os.tmpdir(), 'qs-answer-roads-'));
+const dir = runFolder('qs-answer-roads-');
 copyFileSync(path.join(import.meta.dirname, 'answer-roads.html'), path.join(dir, 'answer-roads.html'));
 const durations = JSON.parse(execFileSync(steps, ['--durations'], { encoding: 'utf8' }));
 writeFileSync(path.join(dir, 'open-2000.opn'), patternFile(2000, 'Open A', durations));

@@ -11,10 +11,14 @@ export const viewer = process.env.QS_VIEWER;
 export const out = process.env.QS_BENCH_OUT;
 export const reps = Number(process.env.QS_BENCH_REPS ?? 3);
 
+// The folders runFolder made, removed by one listener however many a benchmark makes.
+const folders = [];
+
 /** A new folder of this run in the temporary directory, removed with what it holds when the process exits. */
 export function runFolder(prefix) {
   const dir = mkdtempSync(path.join(os.tmpdir(), prefix));
-  process.on('exit', () => rmSync(dir, { recursive: true, force: true, maxRetries: 3 }));
+  if (folders.length === 0) process.once('exit', () => folders.forEach((f) => rmSync(f, { recursive: true, force: true, maxRetries: 3 })));
+  folders.push(dir);
   return dir;
 }
 

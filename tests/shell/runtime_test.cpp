@@ -81,12 +81,20 @@ Runtime* volatile left_behind = nullptr;
 TEST(Runtime, ShutdownLeavesBehindATaskThatNeverEnds) {
   auto runtime = std::make_unique<Runtime>(4);
   auto never = std::make_shared<std::promise<void>>();
-  auto stuck = runtime->spawn([f = never->get_future().share()](std::stop_token) { f.wait(); });
+  // Both tasks must be running before the shutdown: one that a worker has
+  // taken but not yet started is ended without running, and would count as
+  // finished.
+  std::promise<void> started_stuck;
+  auto stuck = runtime->spawn([&, f = never->get_future().share()](std::stop_token) {
+    started_stuck.set_value();
+    f.wait();
+  });
   std::promise<void> started_loop;
   auto loop = runtime->spawn([&](std::stop_token stop) {
     started_loop.set_value();
     sleep_for(stop, std::chrono::hours(1));
   });
+  started_stuck.get_future().wait();
   started_loop.get_future().wait();
   runtime->shutdown(std::chrono::milliseconds(200));  // returns although `stuck` never ends
   EXPECT_TRUE(loop.finished());  // a task that watches its stop token ends

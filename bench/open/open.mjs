@@ -10,7 +10,7 @@ import { writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { patternFile } from './pattern.mjs';
-import { runFolder } from '../webview/lib.mjs';
+import { runFolder } from '../../tests/e2e/lib/temp.js';
 
 const top = path.resolve(import.meta.dirname, '../..');
 const { openEditor, until } = await import(path.join(top, 'tests/e2e/lib/editor.js'));

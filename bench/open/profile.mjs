@@ -10,8 +10,8 @@ import { writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { patternFile } from './pattern.mjs';
 import { busiestFunctions } from '../webview/inspector.mjs';
-import { runFolder } from '../webview/lib.mjs';
 import { signedInEditor } from '../webview/signed-in-editor.mjs';
+import { runFolder } from '../../tests/e2e/lib/temp.js';
 
 const e2e = (file) => import(path.join(import.meta.dirname, '../../tests/e2e/lib', file));
 const { until } = await e2e('editor.js');

@@ -11,10 +11,11 @@
 // costs off the press) and the SDK's load (timed by bench-play-start-steps on the same pattern,
 // now and as before). Medians of QS_BENCH_REPS (10) presses per size.
 import { execFileSync, spawn } from 'node:child_process';
-import { mkdtempSync, readFileSync, readdirSync, existsSync, writeFileSync } from 'node:fs';
+import { readFileSync, readdirSync, existsSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { createInterface } from 'node:readline';
+import { runFolder } from '../../tests/e2e/lib/temp.js';
 
 const top = path.resolve(import.meta.dirname, '../..');
 const { openEditor, sdkLoads, until } = await import(path.join(top, 'tests/e2e/lib/editor.js'));
@@ -24,7 +25,7 @@ const bin = process.env.QS_BENCH_BIN;
 const simDir = path.join(process.env.QS_BUILD_DIR, 'SDK', 'sim', 'hidapi-sim');
 const reps = Number(process.env.QS_BENCH_REPS ?? 10);
 const sizes = (process.env.QS_BENCH_SIZES ?? '20,200,2000').split(',').map(Number);
-const work = mkdtempSync(path.join(os.tmpdir(), 'qs-bench-play-start-'));
+const work = runFolder('qs-bench-play-start-');
 
 const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b);

@@ -8,7 +8,8 @@ import { copyFileSync, writeFileSync } from 'node:fs';
 import { execFileSync } from 'node:child_process';
 import os from 'node:os';
 import path from 'node:path';
-import { medianOf, reps, runFolder, view } from './lib.mjs';
+import { medianOf, reps, view } from './lib.mjs';
+import { runFolder } from '../../tests/e2e/lib/temp.js';
 import { patternFile } from '../open/pattern.mjs';
 
 const steps = path.join(path.dirname(path.dirname(process.env.QS_BINARY)), 'bench', 'open', 'bench-open-steps');

@@ -2,25 +2,12 @@
 // and taking medians of repeated runs. The machine is shared, so every figure is a median of
 // several runs and the goals are read as ratios measured in the same run.
 import { execFileSync, spawn } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
 
 export const top = path.resolve(import.meta.dirname, '../..');
 export const viewer = process.env.QS_VIEWER;
 export const out = process.env.QS_BENCH_OUT;
 export const reps = Number(process.env.QS_BENCH_REPS ?? 3);
-
-// The folders runFolder made, removed by one listener however many a benchmark makes.
-const folders = [];
-
-/** A new folder of this run in the temporary directory, removed with what it holds when the process exits. */
-export function runFolder(prefix) {
-  const dir = mkdtempSync(path.join(os.tmpdir(), prefix));
-  if (folders.length === 0) process.once('exit', () => folders.forEach((f) => rmSync(f, { recursive: true, force: true, maxRetries: 3 })));
-  folders.push(dir);
-  return dir;
-}
 
 export function viteBuild(config, outDir) {
   const args = ['vite', 'build', '--logLevel', 'error', '--emptyOutDir', '--outDir', outDir, ...(config ? ['-c', config] : [])];

@@ -2,7 +2,7 @@
 // 0.75 s apart on each track, each with a volume envelope of two points.
 import { writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { runFolder } from './lib.mjs';
+import { runFolder } from '../../tests/e2e/lib/temp.js';
 
 export const TRACKS = 20;
 // A signal of the library with its duration.

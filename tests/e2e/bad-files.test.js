@@ -2,13 +2,13 @@
 // real program: each shows its error, and the document stays as it was.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { closeSync, mkdirSync, mkdtempSync, openSync, ftruncateSync, symlinkSync, copyFileSync } from 'node:fs';
+import { closeSync, mkdirSync, openSync, ftruncateSync, symlinkSync, copyFileSync } from 'node:fs';
 import { execFileSync } from 'node:child_process';
-import os from 'node:os';
 import path from 'node:path';
 import { By } from 'selenium-webdriver';
 import { noSignInService, startSignedIn } from './lib/account.js';
 import { byTestId, byText, press } from './lib/page.js';
+import { runFolder } from './lib/temp.js';
 
 const fixtures = path.resolve('../file/fixtures');
 const MiB = 1024 * 1024;
@@ -53,7 +53,7 @@ async function toastIds(driver) {
 }
 
 test('each malformed or refused file shows its error and leaves the document as it was', { skip: noSignInService }, async () => {
-  const dir = mkdtempSync(path.join(os.tmpdir(), 'qs-bad-files-'));
+  const dir = runFolder('qs-bad-files-');
   const good = path.join(dir, 'good.opn');
   copyFileSync(path.join(fixtures, 'valid-canonical.opn'), good);
   mkdirSync(path.join(dir, 'folder.opn'));

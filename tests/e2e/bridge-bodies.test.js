@@ -6,16 +6,16 @@
 // the key to try it.)
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, mkdtempSync } from 'node:fs';
-import os from 'node:os';
+import { existsSync } from 'node:fs';
 import path from 'node:path';
 import { By } from 'selenium-webdriver';
 import { startApp } from './lib/app.js';
 import { vestFrames } from './lib/editor.js';
+import { runFolder } from './lib/temp.js';
 
 const simDir = path.join(process.env.QS_BUILD_DIR, 'SDK', 'sim', 'hidapi-sim');
 const refusal = "refused: not the application's page";
-const log = path.join(mkdtempSync(path.join(os.tmpdir(), 'qs-bodies-')), 'frames.jsonl');
+const log = path.join(runFolder('qs-bodies-'), 'frames.jsonl');
 
 // A pattern whose text is long enough to travel as a body.
 function patternText() {

@@ -4,11 +4,11 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync } from 'node:fs';
-import os from 'node:os';
+import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { openEditor, until, ROOMY } from './lib/editor.js';
 import { noSignInService } from './lib/account.js';
+import { runFolder } from './lib/temp.js';
 
 const fixture = path.join(import.meta.dirname, 'journeys', 'fixtures', 'saved-by-the-editor.opn');
 
@@ -60,7 +60,7 @@ async function answer(title, file, finish) {
 
 test('the file dialogs close with Enter and Escape without a GTK critical or warning in the log',
   { skip: noSignInService }, async () => {
-    const dir = mkdtempSync(path.join(os.tmpdir(), 'qs-dialogs-'));
+    const dir = runFolder('qs-dialogs-');
     const log = path.join(dir, 'program.log');
     const ed = await openEditor({ size: ROOMY, realDialogs: true, log });
     try {

@@ -2,10 +2,10 @@
 // answered by script: the bytes on disk and the window title.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync, mkdtempSync, copyFileSync, writeFileSync } from 'node:fs';
-import os from 'node:os';
+import { readFileSync, copyFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { startApp, x11Window, sleep } from './lib/app.js';
+import { runFolder } from './lib/temp.js';
 
 const fixture = path.resolve('../file/fixtures/valid-canonical.opn');
 
@@ -22,7 +22,7 @@ async function titleBecomes(expected) {
 }
 
 test('a file opened through the open dialog and saved under a new name keeps its bytes', async () => {
-  const dir = mkdtempSync(path.join(os.tmpdir(), 'qs-files-'));
+  const dir = runFolder('qs-files-');
   const source = path.join(dir, 'source.opn');
   copyFileSync(fixture, source);
   const target = path.join(dir, 'copy.opn');
@@ -54,7 +54,7 @@ test('a file opened through the open dialog and saved under a new name keeps its
 });
 
 test('names beyond ASCII reach the page as they are in the file, and are saved back byte for byte', async () => {
-  const dir = mkdtempSync(path.join(os.tmpdir(), 'qs-files-'));
+  const dir = runFolder('qs-files-');
   const name = 'Été 振動 🎵 "q" \\ \u00ff';
   const text = readFileSync(fixture, 'utf8').replace('"name":"Haptic 1"', `"name":${JSON.stringify(name)}`);
   assert.notEqual(text, readFileSync(fixture, 'utf8'));

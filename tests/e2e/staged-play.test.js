@@ -3,10 +3,10 @@
 // plays the edited pattern, never the one staged before it.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync, writeFileSync } from 'node:fs';
-import os from 'node:os';
+import { writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { openEditor, sdkLoads, until, vestFrames, Key, ROOMY } from './lib/editor.js';
+import { runFolder } from './lib/temp.js';
 
 const JUMP_1 = 14;
 const LENGTH = 0.491625; // the signal's length
@@ -22,7 +22,7 @@ function sample(timestamp) {
 const sampleCount = (p) => p.tracks.reduce((n, t) => n + t.samples.length, 0);
 
 test('Space plays the staged pattern by its token, and an edit in the same turn plays the edited one', async () => {
-  const dir = mkdtempSync(path.join(os.tmpdir(), 'qs-staged-'));
+  const dir = runFolder('qs-staged-');
   const log = path.join(dir, 'frames.jsonl');
   const file = path.join(dir, 'two.opn');
   writeFileSync(file, JSON.stringify({

@@ -4,11 +4,10 @@
 // and the values at the cursor showing what was painted.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync } from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
 import { By } from 'selenium-webdriver';
 import { openEditor, until, Key, ROOMY } from '../lib/editor.js';
+import { runFolder } from '../lib/temp.js';
 
 /** The value each dot of a view shows, by actuator index (its title reads "N%"). */
 async function dotValues(ed, view) {
@@ -116,7 +115,7 @@ test('keys with K and the toolbar, painted with the brush, filled and cleared on
     await until(async () => Object.values(await dotValues(ed, 'Front')).every((v) => v > 60 && v < 100), 'at 1.5 s the front reads between');
 
     // What reached the back end: the key at 1 s holds 60 on the front actuators.
-    const file = path.join(mkdtempSync(path.join(os.tmpdir(), 'qs-journey-')), 'keys.opn');
+    const file = path.join(runFolder('qs-journey-'), 'keys.opn');
     const saved = await ed.saveAs(file);
     const spat = saved.tracks[0].samples[0].spatKeyframes;
     assert.equal(spat.length, keysAtFirst + 2, JSON.stringify(spat));

@@ -2,10 +2,10 @@
 // sign over the pattern shown before, and once the new pattern is painted the sign is gone.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync, writeFileSync } from 'node:fs';
-import os from 'node:os';
+import { writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { openEditor, until, ROOMY } from '../lib/editor.js';
+import { runFolder } from '../lib/temp.js';
 
 // 2,000 samples on 20 tracks named "Large N".
 function largePattern() {
@@ -23,7 +23,7 @@ function largePattern() {
 }
 
 test('a long open shows the busy sign over the old pattern until the new one is painted', async () => {
-  const file = path.join(mkdtempSync(path.join(os.tmpdir(), 'qs-busy-')), 'large.opn');
+  const file = path.join(runFolder('qs-busy-'), 'large.opn');
   writeFileSync(file, largePattern());
   const ed = await openEditor({ size: ROOMY });
   try {

@@ -4,10 +4,10 @@
 // and Open bring back what was saved, byte for byte.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync, readFileSync } from 'node:fs';
-import os from 'node:os';
+import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { openEditor, until, vestFrames, Key, ROOMY } from '../lib/editor.js';
+import { runFolder } from '../lib/temp.js';
 
 const CONNECTED = 'ORVANTIS - CONNECTED';
 const NOT_CONNECTED = 'NO DEVICE CONNECTED';
@@ -41,7 +41,7 @@ async function pressVestRow(ed, expected) {
 }
 
 test('the device panel connects the vest; Space plays from the cursor and stops; the vest receives the samples', async () => {
-  const log = path.join(mkdtempSync(path.join(os.tmpdir(), 'qs-journey-')), 'frames.jsonl');
+  const log = path.join(runFolder('qs-journey-'), 'frames.jsonl');
   const ed = await openEditor({ size: ROOMY, env: { ORV_SIM_DEVICES: '1001', ORV_SIM_LOG: log } });
   try {
     // The editor connects a plugged-in vest by itself; pressed in the panel, the vest's row
@@ -107,7 +107,7 @@ test('disconnecting on purpose shows no warning about an unplugged vest', async 
 });
 
 test('File > Save as names the window; New empties it; Open brings back tracks, samples, keys and envelope', async () => {
-  const dir = mkdtempSync(path.join(os.tmpdir(), 'qs-journey-'));
+  const dir = runFolder('qs-journey-');
   const file = path.join(dir, 'journey.opn');
   const ed = await openEditor({ size: ROOMY });
   try {
@@ -163,7 +163,7 @@ test('File > Save as names the window; New empties it; Open brings back tracks, 
 // 0.10000000149); saving must not round it up to the next millisecond (0.101).
 test('a file the editor saved, opened and saved again, keeps its bytes', async () => {
   const source = path.resolve('journeys/fixtures/saved-by-the-editor.opn');
-  const again = path.join(mkdtempSync(path.join(os.tmpdir(), 'qs-journey-')), 'again.opn');
+  const again = path.join(runFolder('qs-journey-'), 'again.opn');
   const ed = await openEditor({ size: ROOMY });
   try {
     ed.app.answer(`open:${source}`);

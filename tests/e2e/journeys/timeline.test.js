@@ -5,16 +5,15 @@
 // save wrote.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync } from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
 import { byText, openEditor, readPattern, until, Key, ROOMY } from '../lib/editor.js';
+import { runFolder } from '../lib/temp.js';
 
 // At the first zoom one second of the timeline is 200 pixels wide.
 const PX_PER_SECOND = 200;
 const near = (actual, expected, within, what) =>
   assert.ok(Math.abs(actual - expected) <= within, `${what}: ${actual}, expected ${expected} ± ${within}`);
-const tempFile = (name) => path.join(mkdtempSync(path.join(os.tmpdir(), 'qs-journey-')), name);
+const tempFile = (name) => path.join(runFolder('qs-journey-'), name);
 
 test('library effects onto tracks: drop, double-click, move along and across, crop, each undone and redone', async () => {
   const ed = await openEditor({ size: ROOMY });

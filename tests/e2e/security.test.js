@@ -110,6 +110,20 @@ test('hooks of the page never see the bridge key, and a frame posting what they 
           try { note(v[k], depth + 1); } catch {}
         }
     };
+    // The source texts of the functions the page can reach: the bridge's own, and those a
+    // hook or a listener finds by climbing its callers.
+    const sources = [];
+    const climb = (f) => {
+      for (let c = f, i = 0; i < 4; i++) {
+        try { c = c.caller; } catch { break; }
+        if (typeof c !== 'function') break;
+        sources.push(String(c));
+      }
+    };
+    for (const name of Object.keys(window.__qs)) sources.push(String(window.__qs[name]));
+    const heard = window.__qs.listen('probe', function listener() { climb(listener); });
+    window.__qs.__dispatch('probe', null);
+    window.__qs.unlisten(heard);
     const restore = [];
     const hook = (target, name, descriptor) => {
       const before = Object.getOwnPropertyDescriptor(target, name);
@@ -121,7 +135,7 @@ test('hooks of the page never see the bridge key, and a frame posting what they 
     const concat = String.prototype.concat;
     // Every object turned into text shows itself to toJSON; setters and
     // getters on the prototype see assignments and reads of such names.
-    hook(Object.prototype, 'toJSON', { writable: true, value: function () { note(this); return this; } });
+    hook(Object.prototype, 'toJSON', { writable: true, value: function toJSON() { climb(toJSON); note(this); return this; } });
     for (const name of ['key', 'message', 'kind'])
       hook(Object.prototype, name, { get() { texts.add('read ' + name); }, set(v) { note(v); } });
     hook(JSON, 'stringify', { writable: true, value: function (...a) { note(a); return stringify.apply(this, a); } });
@@ -140,14 +154,18 @@ test('hooks of the page never see the bridge key, and a frame posting what they 
     // the hooks see them, never the key.
     window.__qs.invoke('can_use_usb', { probe: [1, 'two'], long: 'x'.repeat(5000) })
       .then(() => window.__qs.invoke('can_use_usb', { probe: [3, 'four'], long: 'y'.repeat(300000) }))
+      .then((answer) => window.__qs.emit('unsaved', false).then(() => answer))
       .then(
-      (answer) => { for (const r of restore.reverse()) r(); done({ answer, texts: [...texts] }); },
-      (error) => { for (const r of restore.reverse()) r(); done({ error: String(error), texts: [...texts] }); });
+      (answer) => { for (const r of restore.reverse()) r(); done({ answer, texts: [...texts], sources }); },
+      (error) => { for (const r of restore.reverse()) r(); done({ error: String(error), texts: [...texts], sources }); });
   `);
   assert.equal(seen.answer, true, `the bridge works under the hooks: ${JSON.stringify(seen)}`);
   assert.ok(seen.texts.includes('probe'), 'the hooks saw the message');
   const keyLike = seen.texts.filter((t) => /^[0-9a-f]{32}$/.test(t));
   assert.deepEqual(keyLike, [], 'a hook saw the key');
+  assert.ok(seen.sources.length >= 5, 'the bridge\'s functions were read');
+  const holding = seen.sources.filter((t) => /[0-9a-f]{32}/.test(t));
+  assert.deepEqual(holding, [], 'the source text of a function the page reaches holds the key');
 
   // Whatever the hooks saw, a frame of the page that posts it as a key is refused.
   await driver.executeScript(`

@@ -1,199 +1,40 @@
-// The bridge of the main view: its script and message handler, the check of
-// each message's sender, answers back to the page and events to the pages.
+// The bridge of the main view: its script (bridge_page.js) and message handler,
+// the check of each message's sender, answers back to the page and events to the pages.
 #include "shell/gtk/bridge.hpp"
 
 #include "shell/gtk/bridge_bodies.hpp"
 #include "shell/gtk/window.hpp"
 
+#include "qs/bridge_page.hpp"
+
 #include <sys/random.h>
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qs::gtk {
 
 namespace {
 
-// The script the shell puts into the main view's top frame before the
-// page's own scripts: window.__qs, the page side of the command and event
-// bridge. It holds the view's key out of the page's reach: no function's
-// source text contains it, it takes the built-ins it uses before any page
-// script could replace them, and the key joins a message only as text,
-// after the message itself is turned into text, so that no object carrying
-// it ever reaches a hook of the page (toJSON, a setter or getter on a
-// prototype, a replaced built-in).
-//
-// A long text among an invoke's arguments (a pattern to play) travels beside
-// the message, not as a string inside the message's text: the message then
-// goes as {envelope: its text, texts: [those texts]} and the envelope names
-// them in "lifted". This spares escaping the text, carrying it escaped and
-// lexing it back. Very long texts (a large pattern) go ahead of the message
-// instead, each as the body of a POST to the asset scheme under an id drawn
-// for it, with the key in a header: the script-message path copies them
-// slowly. Once every body is received the message goes, its "lifted" naming
-// the arguments and its "bodies" their ids. The request, too, is made with built-ins taken at the
-// start and objects of no prototype, so that no hook of the page sees the
-// key. (A text that is no well-formed UTF-16 stays in the message, where the
-// back end refuses it as before.)
-constexpr const char* bridge_script_head = R"JS(
-(() => {
-  if (window.__qs || !window.webkit || !window.webkit.messageHandlers.qs) return;
-  const key = ')JS";
-
-constexpr const char* bridge_script_body = R"JS(';
-  const channel = window.webkit.messageHandlers.qs;
-  const send = channel.postMessage.bind(channel);
-  const stringify = JSON.stringify;
-  const parse = JSON.parse;
-  const keysOf = Object.keys;
-  const prototypeOf = Object.getPrototypeOf;
-  const defineProperty = Object.defineProperty;
-  const plainPrototype = Object.prototype;
-  const wellFormed = String.prototype.isWellFormed;
-  const isWellFormed = wellFormed ? Function.prototype.call.bind(wellFormed) : () => false;
-  const then = Function.prototype.call.bind(Promise.prototype.then);
-  const hasOwn = Function.prototype.call.bind(Object.prototype.hasOwnProperty);
-  const textOf = Function.prototype.call.bind(Response.prototype.text);
-  const encoder = new TextEncoder();
-  const encode = Function.prototype.call.bind(TextEncoder.prototype.encode);
-  // The bytes of the last very long text carried: the same pattern played again is not encoded again.
-  let lastText = null;
-  let lastBytes = null;
-  const bytesOf = (text) => {
-    if (text !== lastText) {
-      lastBytes = encode(encoder, text);
-      lastText = text;
-    }
-    return lastBytes;
-  };
-  const Waiting = Promise;
-  const request = window.fetch.bind(window);
-  const random = crypto.getRandomValues.bind(crypto);
-  const Bytes = Uint8Array;
-  const HEX = '0123456789abcdef';
-  const LONG = 4096;
-  const VERY_LONG = 256 * 1024;
-  const listeners = new Map();
-  let nextId = 1;
-  const put = (target, index, value) =>
-    defineProperty(target, index, { __proto__: null, value, writable: true, enumerable: true, configurable: true });
-  // The arguments with their long texts taken out, or null when there are none.
-  const lift = (args) => {
-    if (args === null || typeof args !== 'object' || prototypeOf(args) !== plainPrototype) return null;
-    const names = keysOf(args);
-    let rest = null;
-    const lifted = [];
-    const texts = [];
-    let longest = 0;
-    for (let i = 0; i < names.length; i++) {
-      const value = args[names[i]];
-      if (typeof value === 'string' && value.length >= LONG && isWellFormed(value)) {
-        put(lifted, lifted.length, names[i]);
-        put(texts, texts.length, value);
-        if (value.length > longest) longest = value.length;
-      } else {
-        if (rest === null) rest = { __proto__: null };
-        put(rest, names[i], value);
-      }
-    }
-    if (texts.length === 0) return null;
-    return { rest: rest === null ? { __proto__: null } : rest, lifted, texts, longest };
-  };
-  const post = (message, lifted, bodies, texts) => {
-    const envelope = '{"key":"' + key + '","message":' + stringify(message) +
-      (lifted ? ',"lifted":' + stringify(lifted) : '') + (bodies ? ',"bodies":' + bodies : '') + '}';
-    return send(texts ? { envelope, texts } : envelope);
-  };
-  const drawId = () => {
-    const bytes = random(new Bytes(16));
-    let id = '';
-    for (let i = 0; i < 16; i++) id += HEX[bytes[i] >> 4] + HEX[bytes[i] & 15];
-    return id;
-  };
-  // Posts each text as a body; settles once all were received. The ids, as
-  // the text of a list, go into `ids.list`: like the key, they reach no object
-  // or function of the page.
-  const carry = (command, names, texts, ids) => new Waiting((resolve, reject) => {
-    let left = texts.length;
-    for (let i = 0; i < texts.length; i++) {
-      const id = drawId();
-      ids.list += (i === 0 ? '"' : ',"') + id + '"';
-      const sent = request(')JS";
-
-constexpr const char* bridge_script_tail = R"JS(' + id, {
-        __proto__: null,
-        method: 'POST',
-        headers: { __proto__: null, 'X-Qs-Key': key, 'X-Qs-Command': command, 'X-Qs-Argument': names[i] },
-        body: bytesOf(texts[i]),
-        cache: 'no-store',
-        redirect: 'error',
-      });
-      then(sent, () => { if (--left === 0) resolve(); }, () => reject('bridge: a long argument was refused'));
-    }
-  });
-  // The answer's value; a long one is fetched first, once, under the id the reply names.
-  const answerOf = (text) => {
-    const answer = parse(text);
-    if (hasOwn(answer, 'ok')) return answer.ok;
-    if (hasOwn(answer, 'error')) throw answer.error;
-    const fetched = request(')JS";
-
-constexpr const char* bridge_script_end = R"JS(' + answer.fetch, {
-      __proto__: null,
-      headers: { __proto__: null, 'X-Qs-Key': key },
-      cache: 'no-store',
-      redirect: 'error',
-    });
-    return then(then(fetched, textOf), (whole) => {
-      const carried = parse(whole);
-      if (hasOwn(carried, 'ok')) return carried.ok;
-      throw carried.error;
-    });
-  };
-  const bridge = {
-    invoke(name, args) {
-      const parts = lift(args);
-      const command = String(name);
-      const message = { kind: 'invoke', name: command, args: args === undefined ? {} : parts ? parts.rest : args };
-      const ids = { __proto__: null, list: '' };
-      let posted;
-      if (!parts) posted = post(message);
-      else if (parts.longest < VERY_LONG) posted = post(message, parts.lifted, null, parts.texts);
-      else posted = then(carry(command, parts.lifted, parts.texts, ids), () => post(message, parts.lifted, '[' + ids.list + ']'));
-      return then(posted, answerOf);
-    },
-    listen(event, handler) {
-      const id = nextId++;
-      listeners.set(id, { event: String(event), handler });
-      return id;
-    },
-    unlisten(id) {
-      listeners.delete(id);
-    },
-    emit(event, payload) {
-      return post({ kind: 'emit', event: String(event), payload: payload === undefined ? null : payload })
-        .then(() => undefined);
-    },
-    __dispatch(event, payload) {
-      for (const { event: name, handler } of [...listeners.values()]) {
-        if (name !== event) continue;
-        try {
-          handler({ event, payload });
-        } catch (error) {
-          console.error(error);
-        }
-      }
-    },
-  };
-  Object.defineProperty(window, '__qs', { value: Object.freeze(bridge) });
-})();
-)JS";
+// The page side of the bridge, window.__qs, is bridge_page.js, put into the
+// main view's top frame before the page's own scripts. Its text is one
+// function expression; the view's script calls it with the view's key and the
+// scheme's two bridge addresses as texts of its own, so that the key stands in
+// no function's source text.
+constexpr bool ends_with_its_function(std::string_view text) {
+  const auto last = text.find_last_not_of(" \t\r\n");
+  return last != std::string_view::npos && text[last] == '}';
+}
+static_assert(ends_with_its_function(bridge_page_script), "bridge_page.js ends with its function's closing brace");
 
 // The script for a view whose key is `key` (hex digits only).
 std::string bridge_script(const std::string& key) {
-  return std::string(bridge_script_head) + key + bridge_script_body + app_origin + std::string(bridge_body_prefix) +
-         bridge_script_tail + app_origin + std::string(bridge_answer_prefix) + bridge_script_end;
+  const std::string origin = app_origin;
+  return "(" + std::string(bridge_page_script) + ")(" + Json(key).dump() + ", " +
+         Json(origin + std::string(bridge_body_prefix)).dump() + ", " +
+         Json(origin + std::string(bridge_answer_prefix)).dump() + ");\n";
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ export SOURCE_DATE_EPOCH
 PACKAGE_DIR ?= build/release
 PACKAGE_SETTINGS ?=
 package: deps
-	@cmake --preset release -B $(PACKAGE_DIR) -DQS_AUTH_EMULATOR= $(PACKAGE_SETTINGS) >/dev/null
+	@cmake --preset release -B $(PACKAGE_DIR) -DQS_AUTH_EMULATOR= -DQS_BUILD_BENCH=OFF $(PACKAGE_SETTINGS) >/dev/null
 	@. ./$(PACKAGE_DIR)/hosted-project.env; if [ -n "$$QS_HOSTED_MISSING" ]; then \
 	  echo "make package: the package signs in to the hosted sign-in project, and this build leaves its settings empty: $$QS_HOSTED_MISSING." >&2; \
 	  echo "Set them with cmake --preset release -DQS_AUTH_API_KEY=... (each of them), or make package PACKAGE_SETTINGS=\"-DQS_AUTH_API_KEY=... ...\"." >&2; \

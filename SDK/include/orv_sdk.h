@@ -33,7 +33,10 @@ extern "C" {
  *   logFilePath  file the SDK logs to; NULL or "" keeps the current path
  *                ("OrvantisSDK.log" at first). The path takes effect when the
  *                log file is next opened: the file is shared by all instances,
- *                opens with the first and closes with the last. */
+ *                opens with the first and closes with the last. It is made
+ *                readable by its owner only (0600); past 16 MiB it moves to
+ *                the path with ".1" after it, replacing the one there, and
+ *                starts again. */
 ORV_API int32_t orv_createSDKInstance(const char* logFilePath);
 
 /* Forgets the identifier, disconnects the device (the callback is called

@@ -3,9 +3,11 @@
 #include "effects/catalogue.hpp"
 #include "pattern/float_text.hpp"
 
+#include <array>
 #include <cctype>
 #include <limits>
 #include <string_view>
+#include <vector>
 
 namespace qs {
 
@@ -43,6 +45,28 @@ void drop_foreign_colours(Pattern& pattern) {
   if (!pattern.gui) return;
   for (auto& entry : pattern.gui->tracks)
     if (entry.color && !is_palette_colour(*entry.color)) entry.color.reset();
+}
+
+std::optional<std::string> check_row_ids(const Pattern& pattern) {
+  constexpr int lowest = std::numeric_limits<std::int8_t>::min();
+  constexpr std::size_t id_count = 256;
+  const std::size_t tracks = pattern.tracks.size();
+  if (tracks > id_count) return "Too many tracks: " + std::to_string(tracks) + ", at most " + std::to_string(id_count);
+  const std::vector<TrackData> none;
+  const auto& entries = pattern.gui ? pattern.gui->tracks : none;
+  std::array<int, id_count> track_with{};  // by id - lowest: 1 + the track that has it, 0 for none
+  for (std::size_t j = 0; j < tracks; ++j) {
+    const auto given = j < entries.size() ? entries[j].id : std::nullopt;
+    if (!given && j > static_cast<std::size_t>(std::numeric_limits<std::int8_t>::max()))
+      return "track " + std::to_string(j) + " has no id and its position does not fit an i8";
+    const int id = given ? *given : static_cast<int>(j);
+    int& owner = track_with[static_cast<std::size_t>(id - lowest)];
+    if (owner != 0)
+      return "track " + std::to_string(j) + " repeats the row id " + std::to_string(id) + " of track " +
+             std::to_string(owner - 1);
+    owner = static_cast<int>(j) + 1;
+  }
+  return std::nullopt;
 }
 
 std::optional<std::string> complete_gui(Pattern& pattern) {

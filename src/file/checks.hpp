@@ -9,6 +9,13 @@
 
 namespace qs {
 
+// Each track is a row of the editor, which files the row's samples under its
+// id: the track's `gui` entry's id, else its position. Refuses a pattern
+// whose rows do not all have distinct ids that an i8 holds: more tracks than
+// there are such ids, a track without id at a position beyond 127, or an id
+// that an earlier track has.
+std::optional<std::string> check_row_ids(const Pattern& pattern);
+
 // Gives every `gui` entry a lock (false) and an id (its position) when it
 // has none, or a `gui` with one plain entry per track when there is none.
 // Refuses an entry without id at a position an i8 cannot hold.

@@ -24,8 +24,12 @@ Json read_failure_error(const FileFailure& failure) {
 }
 
 tl::expected<Pattern, Json> checked_pattern(std::string_view text) {
-  auto pattern = read_pattern(text);
+  // What opens can be saved: a number beyond the 32-bit range would reach
+  // the page as null, and rows without distinct ids as a document that
+  // cannot be written back.
+  auto pattern = read_pattern(text, FloatRounding::Nearest, FloatOverflow::Refuse);
   if (!pattern) return tl::unexpected(file_error::invalid_data(pattern.error().text()));
+  if (auto problem = check_row_ids(*pattern)) return tl::unexpected(file_error::invalid_data(*problem));
   if (auto problem = complete_gui(*pattern)) return tl::unexpected(file_error::invalid_data(*problem));
   drop_foreign_colours(*pattern);
   if (auto problem = check_samples(*pattern)) return tl::unexpected(file_error::invalid_data(*problem));

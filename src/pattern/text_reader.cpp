@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -55,8 +56,8 @@ struct Number {
 
 class Reader {
  public:
-  Reader(std::string_view text, FloatRounding floats)
-      : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()), floats_(floats) {}
+  Reader(std::string_view text, FloatRounding floats, FloatOverflow overflow)
+      : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()), floats_(floats), overflow_(overflow) {}
 
   template <class T>
   void read_root(T& out) {
@@ -135,8 +136,11 @@ class Reader {
   void read(float& out) {
     char c = peek_value();
     if (c != '-' && !is_digit(c)) invalid_type<float>();
-    const std::string_view text = scan_number().text;
-    out = floats_ == FloatRounding::Nearest ? parse_f32(text) : narrow_to_f32(parse_f64(text));
+    const Number n = scan_number();
+    out = floats_ == FloatRounding::Nearest ? parse_f32(n.text) : narrow_to_f32(parse_f64(n.text));
+    // JSON has no infinities: an infinite value is a number beyond the range.
+    if (overflow_ == FloatOverflow::Refuse && std::isinf(out))
+      fail("invalid value: " + n.describe() + ", expected " + schema::expecting<float>());
   }
 
   template <class T>
@@ -273,6 +277,7 @@ class Reader {
   const char* p_;
   const char* end_;
   FloatRounding floats_;
+  FloatOverflow overflow_;
   bool peeked_ = false;  // the byte at p_ has been looked at
   int depth_ = max_depth;
   std::string scratch_;  // unescaped text of the last string with escapes
@@ -542,10 +547,10 @@ TextError locate(std::string_view text, Failure failure) {
 
 }  // namespace
 
-tl::expected<Pattern, TextError> read_pattern(std::string_view text, FloatRounding floats) {
+tl::expected<Pattern, TextError> read_pattern(std::string_view text, FloatRounding floats, FloatOverflow overflow) {
   Pattern pattern;
   try {
-    Reader(text, floats).read_root(pattern);
+    Reader(text, floats, overflow).read_root(pattern);
   } catch (Failure& failure) {
     return tl::unexpected(locate(text, std::move(failure)));
   }

@@ -33,6 +33,12 @@ struct TextError {
 // (as the value form reads a number, so that a text of a value reads alike).
 enum class FloatRounding { Nearest, ThroughDouble };
 
-tl::expected<Pattern, TextError> read_pattern(std::string_view text, FloatRounding floats = FloatRounding::Nearest);
+// What a number beyond the 32-bit range becomes: an infinity, or a refusal
+// ("invalid value: floating point `1e39`, expected f32"), for texts whose
+// every number must be written back as it was read.
+enum class FloatOverflow { Infinity, Refuse };
+
+tl::expected<Pattern, TextError> read_pattern(std::string_view text, FloatRounding floats = FloatRounding::Nearest,
+                                              FloatOverflow overflow = FloatOverflow::Infinity);
 
 }  // namespace qs

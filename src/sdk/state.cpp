@@ -34,6 +34,10 @@ std::filesystem::path sdk_log_path() {
     std::filesystem::create_directories(dir, ec);
     if (ec || !std::filesystem::is_directory(dir)) fatal("Cannot create log dir");
   }
+  // Only the user enters the folder of the log (the file itself is the
+  // user's alone too), also one that an earlier version made open to all. A
+  // folder that cannot be changed (not the user's) leaves that to the file.
+  std::filesystem::permissions(dir, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace, ec);
   auto path = dir / "QuelvariStudio.log";
   const std::string& text = path.native();
   if (!orv::utf8::isValid(text)) fatal("Non UTF8 path");

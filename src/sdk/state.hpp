@@ -38,8 +38,9 @@ struct SdkState {
 };
 
 // The log file: the user data folder, the application identifier, "logs",
-// then "QuelvariStudio.log". Creates the folders; stops the program with
-// the fixed texts when it cannot.
+// then "QuelvariStudio.log". Creates the folders, the last one entered by
+// the user alone (mode 0700, also when it was made open before); stops the
+// program with the fixed texts when it cannot create them.
 std::filesystem::path sdk_log_path();
 
 // Creates the instance, reads its version and registers the callback; the

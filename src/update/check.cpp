@@ -8,6 +8,7 @@
 #include "update/minisign.hpp"
 #include "update/offer.hpp"
 #include "update/question.hpp"
+#include "update/signed_version.hpp"
 #include "window/exit_question.hpp"
 
 namespace qs::update {
@@ -15,9 +16,7 @@ namespace qs::update {
 namespace {
 
 // What the service offers; nothing when it offers no newer version.
-Result<std::optional<Offer>> ask_service(const Config& config, std::stop_token stop) {
-  auto running = parse_version(config.current_version);
-  if (!running) return unexpected(std::string("the running version is not a version"));
+Result<std::optional<Offer>> ask_service(const Config& config, const Version& running, std::stop_token stop) {
   Request request{
       .url = endpoint_address(config.origin, config.arch, config.target, config.current_version),
       .accept = "application/json",
@@ -32,7 +31,7 @@ Result<std::optional<Offer>> ask_service(const Config& config, std::stop_token s
   std::string body(response->body.begin(), response->body.end());
   auto offer = parse_offer(body);
   if (!offer) return unexpected(offer.error());
-  if (compare(offer->version, *running) <= 0) return std::optional<Offer>();
+  if (compare(offer->version, running) <= 0) return std::optional<Offer>();
   return std::optional<Offer>(std::move(*offer));
 }
 
@@ -75,8 +74,10 @@ Result<Outcome> run_check(const Config& config, App& app, std::stop_token stop) 
   if (!can_replace(config.program, config.packaged_folder)) return Outcome::Managed;
   auto key = parse_public_key(config.public_key);
   if (!key) return unexpected(key.error());
+  auto running = parse_version(config.current_version);
+  if (!running) return unexpected(std::string("the running version is not a version"));
 
-  auto offered = ask_service(config, stop);
+  auto offered = ask_service(config, *running, stop);
   if (!offered) return unexpected(offered.error());
   if (!*offered) return Outcome::UpToDate;
   const Offer& offer = **offered;
@@ -85,6 +86,10 @@ Result<Outcome> run_check(const Config& config, App& app, std::stop_token stop) 
   auto signature = parse_signature(offer.signature);
   if (!signature) return unexpected(signature.error());
   if (signature->key_id != key->key_id) return unexpected(std::string("the offer is signed with another key"));
+  // An older package, signed for what it was, is not offered as a newer one.
+  if (auto trusted = verify_trusted_comment(*key, *signature); !trusted) return unexpected(trusted.error());
+  if (auto version = check_signed_version(*signature, offer.version, *running); !version)
+    return unexpected(version.error());
   if (!allowed_address(offer.url, config.loopback_http))
     return unexpected(std::string("the package address is refused"));
 

@@ -104,6 +104,12 @@ Result<void> verify(const PublicKey& key, const Signature& sig, std::span<const 
   }
   if (crypto_sign_verify_detached(sig.signature.data(), message, length, key.key.data()) != 0)
     return unexpected(std::string("bad signature"));
+  return verify_trusted_comment(key, sig);
+}
+
+Result<void> verify_trusted_comment(const PublicKey& key, const Signature& sig) {
+  if (!sodium_ready()) return unexpected(std::string("no crypto library"));
+  if (sig.key_id != key.key_id) return unexpected(std::string("signed with another key"));
   std::vector<std::uint8_t> global(sig.signature.begin(), sig.signature.end());
   global.insert(global.end(), sig.trusted_comment.begin(), sig.trusted_comment.end());
   if (crypto_sign_verify_detached(sig.global_signature.data(), global.data(), global.size(), key.key.data()) != 0)

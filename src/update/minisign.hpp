@@ -37,6 +37,11 @@ Result<PublicKey> parse_public_key(std::string_view base64_file);
 // The signature from the text of its file.
 Result<Signature> parse_signature(std::string_view file_text);
 
+// Ok when the signature's trusted comment is the one `key` signed with it
+// (the global signature), which needs no data: what the comment says can be
+// relied on before the data is at hand.
+Result<void> verify_trusted_comment(const PublicKey& key, const Signature& signature);
+
 // Ok when the signature was made by `key` over exactly `data` and its trusted
 // comment is the one that was signed.
 Result<void> verify(const PublicKey& key, const Signature& signature, std::span<const std::uint8_t> data);

@@ -6,6 +6,7 @@
 #include "harness.hpp"
 #include "temp_dir.hpp"
 #include "../file/faulty_files.hpp"
+#include "../file/refused_shapes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -85,7 +86,10 @@ TEST(LaunchPattern, IsCheckedAsLoadFileChecksAndAnswersItsRefusal) {
       {dir / "folder.opn", "AccessDenied"},
       {dir / "x.opn", "AccessDenied"},  // a FIFO without a writer neither blocks start-up nor the answer
   };
-  for (const auto& c : cases) {
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  for (const auto& shape : testing::refused_shapes())
+    all.push_back({dir.write(shape.name, shape.text), {{"InvalidData", shape.refusal}}});
+  for (const auto& c : all) {
     Harness h({"quelvari-studio", c.file.string()});
     for (int call = 0; call < 2; ++call) {
       auto r = h.invoke("get_pattern");

@@ -2,7 +2,7 @@
 // real program: each shows its error, and the document stays as it was.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { closeSync, mkdirSync, openSync, ftruncateSync, symlinkSync, copyFileSync } from 'node:fs';
+import { closeSync, mkdirSync, openSync, ftruncateSync, symlinkSync, copyFileSync, writeFileSync } from 'node:fs';
 import { execFileSync } from 'node:child_process';
 import path from 'node:path';
 import { By } from 'selenium-webdriver';
@@ -12,6 +12,14 @@ import { runFolder } from './lib/temp.js';
 
 const fixtures = path.resolve('../file/fixtures');
 const MiB = 1024 * 1024;
+
+/** A pattern file of `count` empty tracks, with the gui entries given (none: no gui). */
+function tracksFile(file, count, gui, duration = '1.0') {
+  const tracks = Array.from({ length: count }, () => '{"volume":100,"samples":[]}').join(',');
+  const entries = gui && `{"tracks":[${gui.map((id) => `{"solo":false,"muted":false,"id":${id}}`).join(',')}]}`;
+  writeFileSync(file, `{"tracks":[${tracks}],"duration":${duration},"gui":${entries ?? 'null'}}`);
+  return file;
+}
 
 let app;
 after(async () => {
@@ -79,6 +87,11 @@ test('each malformed or refused file shows its error and leaves the document as 
     ['a FIFO', path.join(dir, 'x.opn'), 'Cannot open the file'],
     ['a link to /dev/zero', path.join(dir, 'zero.opn'), 'Cannot open the file'],
     ['a file beyond 32 MiB', path.join(dir, 'big.opn'), 'The file is larger than 32 MiB, more than any pattern holds'],
+    ['8,000 tracks without gui', tracksFile(path.join(dir, 'many.opn'), 8000), 'Too many tracks: 8000, at most 256'],
+    ['129 tracks without gui', tracksFile(path.join(dir, 'no-gui.opn'), 129), 'track 128 has no id and its position does not fit an i8'],
+    ['ids that repeat', tracksFile(path.join(dir, 'zeros.opn'), 3, [0, 0, 0]), 'track 1 repeats the row id 0 of track 0'],
+    ['a number beyond f32', tracksFile(path.join(dir, 'huge.opn'), 1, null, '1e39'),
+      'invalid value: floating point `1e39`, expected f32 at line 1 column 56'],
   ];
   for (const [what, file, error] of cases) {
     const before = await toastIds(driver);

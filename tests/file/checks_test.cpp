@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <limits>
+#include <optional>
+#include <vector>
 
 namespace qs {
 namespace {
@@ -81,6 +84,55 @@ TEST(SampleRules, TheFirstBadSampleInTrackOrderIsNamed) {
   p.tracks[0].samples.back() = bad_index;
   p.tracks[1].samples = {good};
   EXPECT_EQ(check_samples(p), std::nullopt);
+}
+
+// `tracks` tracks; a `gui` only when `ids` is given, one entry per element
+// (none: an entry without id).
+Pattern rows(std::size_t tracks, std::optional<std::vector<std::optional<std::int8_t>>> ids = std::nullopt) {
+  Pattern p;
+  p.tracks.resize(tracks);
+  if (ids) {
+    p.gui = GuiData{};
+    for (auto id : *ids) p.gui->tracks.push_back(TrackData{false, false, std::nullopt, id, std::nullopt});
+  }
+  return p;
+}
+
+std::vector<std::optional<std::int8_t>> ids_from(int first, std::size_t count) {
+  std::vector<std::optional<std::int8_t>> ids;
+  for (std::size_t i = 0; i < count; ++i) ids.push_back(static_cast<std::int8_t>(first + static_cast<int>(i)));
+  return ids;
+}
+
+TEST(RowIds, EveryRowNeedsAnIdOfItsOwnThatAnI8HoldsWhateverTheShape) {
+  using Ids = std::vector<std::optional<std::int8_t>>;
+  const std::optional<std::int8_t> none;
+  Ids all_256 = ids_from(-128, 256);
+  Ids zeros(3, std::int8_t{0});
+  Ids then_none = ids_from(-128, 128);
+  then_none.push_back(none);
+  struct Case {
+    const char* shape;
+    Pattern pattern;
+    std::optional<std::string> problem;
+  } cases[] = {
+      {"no gui, 128 tracks", rows(128), std::nullopt},
+      {"no gui, 129 tracks", rows(129), "track 128 has no id and its position does not fit an i8"},
+      {"no gui, 20000 tracks", rows(20000), "Too many tracks: 20000, at most 256"},
+      {"every id of an i8", rows(256, all_256), std::nullopt},
+      {"one track more than the ids", rows(257, all_256), "Too many tracks: 257, at most 256"},
+      {"all ids 0", rows(3, zeros), "track 1 repeats the row id 0 of track 0"},
+      {"an id repeated further on", rows(4, Ids{4, 1, 2, 4}), "track 3 repeats the row id 4 of track 0"},
+      {"a missing id is the position", rows(3, Ids{none, none, 7}), std::nullopt},
+      {"a position taken by an id", rows(2, Ids{1, none}), "track 1 repeats the row id 1 of track 0"},
+      {"fewer entries than tracks", rows(3, Ids{-1}), std::nullopt},
+      {"fewer entries, a later position taken", rows(3, Ids{2}), "track 2 repeats the row id 2 of track 0"},
+      {"one entry for 200 tracks", rows(200, Ids{-5}), "track 128 has no id and its position does not fit an i8"},
+      {"an entry without id at 128", rows(129, then_none),
+       "track 128 has no id and its position does not fit an i8"},
+      {"more entries than tracks, repeated beyond them", rows(1, Ids{0, 0, 0}), std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(check_row_ids(c.pattern), c.problem) << c.shape;
 }
 
 TEST(GuiCompletion, FillsLockAndIdOrMakesOneEntryPerTrack) {

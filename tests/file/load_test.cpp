@@ -5,6 +5,7 @@
 
 #include "../application/harness.hpp"
 #include "../application/temp_dir.hpp"
+#include "refused_shapes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,27 @@ TEST(LoadFile, RefusesEachFixtureWithItsText) {
   EXPECT_EQ(h.title(), "Studio - Untitled.opn*");
   EXPECT_EQ(h.app().try_state<Title>()->get(), "Untitled.opn");
   EXPECT_TRUE(h.app().try_state<Unsaved>()->value.load());
+}
+
+TEST(LoadFile, RefusesRowsWithoutIdsOfTheirOwnAndNumbersBeyondF32) {
+  TempDir dir;
+  Harness h;
+  h.page_event("unsaved", true);
+  for (const auto& shape : testing::refused_shapes()) {
+    h.answer_dialog(open_answer(dir.write(shape.name, shape.text)));
+    auto r = h.invoke("plugin:file|load_file");
+    EXPECT_FALSE(r.ok) << shape.name;
+    EXPECT_EQ(r.value, Json({{"InvalidData", shape.refusal}})) << shape.name;
+  }
+  EXPECT_EQ(h.title(), "Studio - Untitled.opn*");
+  EXPECT_TRUE(h.app().try_state<Unsaved>()->value.load());
+  // Every id of an i8, once each, opens.
+  std::vector<std::string> ids;
+  for (int id = -128; id <= 127; ++id) ids.push_back(std::to_string(id));
+  h.answer_dialog(open_answer(dir.write("all-ids.opn", testing::tracks_text(256, testing::gui_text(ids)))));
+  auto r = h.invoke("plugin:file|load_file");
+  ASSERT_TRUE(r.ok) << r.value;
+  EXPECT_EQ(r.value["pattern"]["tracks"].size(), 256u);
 }
 
 TEST(LoadFile, AnswersTheFileAndThePatternAndMakesItCurrent) {

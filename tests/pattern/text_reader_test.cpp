@@ -196,5 +196,23 @@ TEST(TextReader, ReadsNumbersIntoTheirFields) {
             "invalid type: floating point `1.8446744073709552e19`, expected u8 at line 1 column 42");
 }
 
+TEST(TextReader, RefusesOnlyNumbersThatRoundBeyondTheF32RangeWhenAsked) {
+  auto duration = [](const std::string& number, FloatRounding rounding) {
+    auto r = read_pattern(R"({"tracks":[],"duration":)" + number + "}", rounding, FloatOverflow::Refuse);
+    return r ? std::to_string(r->duration) : r.error().text();
+  };
+  for (auto rounding : {FloatRounding::Nearest, FloatRounding::ThroughDouble}) {
+    EXPECT_EQ(duration("3.4028235e38", rounding), std::to_string(std::numeric_limits<float>::max()));
+    EXPECT_EQ(duration("-3.4028234663852886e38", rounding), std::to_string(-std::numeric_limits<float>::max()));
+    EXPECT_EQ(duration("1e-60", rounding), std::to_string(0.0f));
+    EXPECT_EQ(duration("3.5e38", rounding), "invalid value: floating point `3.5e38`, expected f32 at line 1 column 31");
+    // Just beyond halfway between the greatest float and the next power of two.
+    EXPECT_EQ(duration("3.40282357e38", rounding),
+              "invalid value: floating point `3.40282357e38`, expected f32 at line 1 column 38");
+    EXPECT_EQ(duration("-1" + std::string(400, '0'), rounding),
+              "invalid value: floating point `-1" + std::string(400, '0') + "`, expected f32 at line 1 column 427");
+  }
+}
+
 }  // namespace
 }  // namespace qs

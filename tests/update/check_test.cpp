@@ -200,6 +200,42 @@ TEST_F(UpdateCheck, AnOfferThatCannotBeVerifiedIsNotShown) {
   expect_nothing_changed();
 }
 
+// What the service says of a package counts only as far as its signature
+// says it too: an older package, signed for what it was, is not shown.
+TEST_F(UpdateCheck, AnOlderSignedPackageOfferedAsNewerIsNotShown) {
+  package_ = test::make_package({{"quelvari-studio", "old program"}});
+  service_.serve_package(package_);
+  const std::string old_signature = key().sign(package_, false, "timestamp:1600000000\tfile:studio-1.2.0.tar.gz\tversion:1.2.0");
+  std::string forged = old_signature;
+  forged.replace(forged.find("version:1.2.0"), 13, "version:99.0.0");
+  const struct {
+    const char* what;
+    std::string version;
+    std::string signature;
+    std::string refusal;
+  } offers[] = {
+      {"signed 1.2.0, offered 99.0.0", "99.0.0", old_signature, "the package is signed for another version"},
+      {"signed 1.2.1, the running one", "99.0.0", key().sign(package_, false, "version:1.2.1"),
+       "the package is signed for another version"},
+      {"signed without a version", "1.3.0", key().sign(package_, false, "release"), "the signature names no version"},
+      {"signed with two versions", "99.0.0", key().sign(package_, false, "version:1.2.0 version:99.0.0"),
+       "the signature names more than one version"},
+      {"a trusted comment changed to 99.0.0", "99.0.0", forged, "bad trusted comment signature"},
+  };
+  for (const auto& o : offers) {
+    service_.answer(200, Json{{"version", o.version}, {"notes", ""}, {"url", service_.package_url()},
+                              {"signature", test::base64(o.signature)}}
+                             .dump());
+    host_.dialogs().add_answer("ok");
+    auto outcome = check();
+    ASSERT_FALSE(outcome) << o.what;
+    EXPECT_EQ(outcome.error(), o.refusal) << o.what;
+  }
+  EXPECT_TRUE(dialogs().empty());
+  EXPECT_FALSE(service_.package_requested());
+  expect_nothing_changed();
+}
+
 TEST_F(UpdateCheck, AServiceThatIsDownOrAnswersBadlyShowsNothing) {
   for (const auto& body : {std::string("{not json"), std::string(R"({"version":"1.3"})"), std::string(2 << 20, ' ')}) {
     service_.answer(200, body);

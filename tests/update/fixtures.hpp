@@ -37,8 +37,9 @@ class TestKey {
   TestKey();
   // The public key as the setting holds it: base64 of its two-line file.
   const std::string& public_key() const { return public_key_; }
-  // The text of a signature file over `data` (`legacy`: not prehashed).
-  std::string sign(const Bytes& data, bool legacy = false, const std::string& trusted = "release") const;
+  // The text of a signature file over `data` (`legacy`: not prehashed), its
+  // trusted comment `trusted` (by default, that of the version the tests offer).
+  std::string sign(const Bytes& data, bool legacy = false, const std::string& trusted = "version:1.3.0") const;
 
  private:
   TempDir dir_;

@@ -13,7 +13,12 @@
 // The log file is shared by every SDK instance: each instance calls
 // openLogFile() when it is created and closeLogFile() when it is destroyed;
 // the file opens (truncated) with the first instance and closes with the last.
+// It is readable and writable by its owner only (mode 0600). A line that would
+// take it past its limit (16 MiB) first moves it to "<path>.1", replacing the
+// file kept there, and the log starts again: the two files hold the latest
+// lines, whole.
 
+#include <cstdint>
 #include <ios>
 #include <sstream>
 #include <string>
@@ -78,6 +83,10 @@ int logThreshold() noexcept;
 // the next opening uses. The default is "OrvantisSDK.log" in the working directory.
 void setLogPath(const std::string& path);
 std::string logPath();
+
+// The size past which the log file moves aside and starts again; takes
+// effect at the next line.
+void setLogFileLimit(std::uintmax_t bytes);
 
 // One more user of the log file; opens it (truncating) when it is not open.
 // A file that cannot be opened leaves lines on standard error.

@@ -1,6 +1,7 @@
 #include "core/log.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -37,6 +38,7 @@ class LogTest : public ::testing::Test {
   }
   void TearDown() override {
     while (orv::logFileIsOpen()) orv::closeLogFile();
+    orv::setLogFileLimit(16u * 1024 * 1024);
     orv::setLogThreshold(0);
     fs::remove_all(dir_);
   }
@@ -159,6 +161,64 @@ TEST_F(LogTest, LinesOfManyThreadsNeverInterleave) {
   ASSERT_EQ(got.size(), 800u);
   const std::regex shape(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d \[T \| T\] thread \d line \d+ end)");
   for (const auto& l : got) ASSERT_TRUE(std::regex_match(l, shape)) << l;
+}
+
+unsigned modeOf(const fs::path& p) {
+  struct stat st {};
+  return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+TEST_F(LogTest, TheFileIsTheOwnersAloneWhateverTheUmaskOrTheModeOfAFileLeftThere) {
+  const mode_t old_mask = ::umask(0);
+  const fs::path fresh = dir_ / "fresh.log", left = dir_ / "left.log";
+  { std::ofstream(left) << "old\n"; }
+  ::chmod(left.c_str(), 0666);
+  for (const auto& file : {fresh, left}) {
+    orv::setLogPath(file.string());
+    orv::openLogFile();
+    orv::logLine(orv::LogLevel::Info, "t") << "private";
+    orv::closeLogFile();
+    EXPECT_EQ(modeOf(file), 0600u) << file;
+    EXPECT_NE(readFile(file).find("private"), std::string::npos);
+    EXPECT_EQ(readFile(file).find("old"), std::string::npos);
+  }
+  ::umask(old_mask);
+}
+
+TEST_F(LogTest, PastItsLimitTheFileMovesAsideAndTheLatestLinesStayWhole) {
+  const fs::path file = dir_ / "bounded.log", kept = dir_ / "bounded.log.1";
+  const std::uintmax_t limit = 2000;
+  orv::setLogFileLimit(limit);
+  orv::setLogPath(file.string());
+  orv::openLogFile();
+  const std::string text(300, 'p');  // each line: 20 + 28 + 300 + 4 + 1 bytes
+  for (int i = 0; i < 100; ++i)
+    orv::logLineWithText(orv::LogLevel::Info, "Sequencer", "Command: load " + std::to_string(i + 1000) + " ", text);
+  const std::string long_text(3 * limit, 'L');  // longer than the limit: a file of its own
+  orv::logLineWithText(orv::LogLevel::Info, "Sequencer", "long ", long_text);
+  orv::logLine(orv::LogLevel::Info, "Sequencer") << "last";
+  orv::closeLogFile();
+
+  EXPECT_EQ(modeOf(kept), 0600u);
+  const auto live = lines(readFile(file)), before = lines(readFile(kept));
+  ASSERT_EQ(live.size(), 1u);
+  EXPECT_EQ(live[0].substr(20), "[I | Sequencer] last");
+  ASSERT_EQ(before.size(), 1u);
+  EXPECT_EQ(before[0].substr(20), "[I | Sequencer] long " + long_text);
+
+  orv::setLogPath(file.string());
+  orv::openLogFile();
+  for (int i = 0; i < 100; ++i)
+    orv::logLineWithText(orv::LogLevel::Info, "Sequencer", "Command: load " + std::to_string(i + 1000) + " ", text);
+  orv::closeLogFile();
+  EXPECT_LE(fs::file_size(file), limit);
+  EXPECT_LE(fs::file_size(kept), limit);
+  // The newest lines, whole and in order, across the kept file and the live one.
+  auto all = lines(readFile(kept));
+  for (const auto& l : lines(readFile(file))) all.push_back(l);
+  ASSERT_GE(all.size(), 5u);
+  for (std::size_t k = 0; k < all.size(); ++k)
+    EXPECT_EQ(all[k].substr(20), "[I | Sequencer] Command: load " + std::to_string(1100 - all.size() + k) + " " + text);
 }
 
 }  // namespace

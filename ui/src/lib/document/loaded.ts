@@ -2,21 +2,44 @@
 import { isPaletteColor, paletteAfter, paletteAt } from '$lib/model/palette';
 import type { ActuatorVolume, SampleInfos, TimelineSample, TrackRow } from '$lib/model/types';
 import type { Pattern, Sample } from '$lib/model/record';
+import { ROW_ID_MAX, ROW_ID_MIN } from '$lib/model/limits';
 import { greatestId, newRow, nextRowId } from './rows';
 
 /**
  * The row id of each track of the pattern: its gui entry's id, else its position. A file may
  * repeat an id; a repeated one gets a free id, so that rows and the samples filed under them
- * stay apart. Both the rows and the samples of a load take their ids from here.
+ * stay apart. Both the rows and the samples of a load take their ids from here, in one pass
+ * over the tracks.
  */
 export function loadedRowIds(pattern: Pattern): number[] {
-  const wanted = pattern.tracks.map((_, f) => pattern.gui?.tracks?.[f]?.id ?? f);
-  const ids: number[] = [];
-  for (const id of wanted) {
-    if (!ids.includes(id)) ids.push(id);
-    else ids.push(nextRowId([...wanted, ...ids], Math.max(...wanted, ...ids) + 1) ?? id);
-  }
-  return ids;
+  const entries = pattern.gui?.tracks;
+  const wanted = pattern.tracks.map((_, f) => entries?.[f]?.id ?? f);
+  const taken = new Set(wanted);
+  const given = new Set<number>();
+  let greatest = wanted.reduce((m, id) => Math.max(m, id), -Infinity);
+  // The free ids in the order nextRowId takes them, 0 to 127 and then -128 to -1: a taken id
+  // stays taken, so the search goes on from where it stopped.
+  let next = 0;
+  const nextFree = (): number | undefined => {
+    for (; next <= ROW_ID_MAX - ROW_ID_MIN; next++) {
+      const id = next <= ROW_ID_MAX ? next : next - (ROW_ID_MAX - ROW_ID_MIN + 1);
+      if (!taken.has(id)) return id;
+    }
+    return undefined;
+  };
+  return wanted.map((id) => {
+    if (!given.has(id)) {
+      given.add(id);
+      return id;
+    }
+    const preferred = greatest + 1;
+    const free = preferred >= ROW_ID_MIN && preferred <= ROW_ID_MAX && !taken.has(preferred) ? preferred : nextFree();
+    if (free === undefined) return id;
+    taken.add(free);
+    given.add(free);
+    greatest = Math.max(greatest, free);
+    return free;
+  });
 }
 
 /** The rows of a loaded pattern followed by a new placeholder. */

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { clearedColumns, NO_SPAN } from '$lib/timeline/frames';
+import { clearedColumns, NO_SPAN } from '$lib/timeline/paint/frames';
 
 describe('the device columns a partial clear covers', () => {
   // [span, CSS width, ratio, device columns] → the columns cleared.

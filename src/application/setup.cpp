@@ -58,6 +58,13 @@ std::shared_future<InitialPattern::Outcome> start_reading_launch_file(App& app) 
   return outcome;
 }
 
+// The main window's title: the current file's name, "Untitled.opn" without
+// one, marked while there are unsaved changes.
+void show_title(App& app, std::string name, bool unsaved) {
+  if (name.empty()) name = "Untitled.opn";
+  set_title(app, "main", name, unsaved);
+}
+
 // Runs on the window thread as each event arrives, so the flag is stored in
 // the order the interface set it, before any later close reads it.
 void on_unsaved(App& app, const std::string& payload) {
@@ -66,8 +73,17 @@ void on_unsaved(App& app, const std::string& payload) {
   if (auto* unsaved = app.try_state<Unsaved>()) unsaved->value.store(*flag);
   std::string name;
   if (auto* title = app.try_state<Title>()) name = title->get();
-  if (name.empty()) name = "Untitled.opn";
-  set_title(app, "main", name, *flag);
+  show_title(app, std::move(name), *flag);
+}
+
+// The interface's current file changed (an open, a save, a new file, or the
+// undo or redo of one): the title follows, on the window thread and in the
+// order of the "unsaved" events beside it.
+void on_current_file(App& app, const std::string& payload) {
+  auto name = read_current_file_name(payload);
+  if (!name) return;
+  auto* unsaved = app.try_state<Unsaved>();
+  show_title(app, std::move(*name), unsaved && unsaved->value.load());
 }
 
 }  // namespace
@@ -75,6 +91,7 @@ void on_unsaved(App& app, const std::string& payload) {
 void application_setup(App& app) {
   app.manage_new<InitialPattern>(InitialPattern{start_reading_launch_file(app)});
   app.listen("unsaved", [&app](const std::string& payload) { on_unsaved(app, payload); });
+  app.listen("current_file", [&app](const std::string& payload) { on_current_file(app, payload); });
 }
 
 }  // namespace qs

@@ -1,5 +1,5 @@
 // The application's setup step: the launch pattern, the window title and the
-// listener of the interface's "unsaved" event.
+// listeners of the interface's "unsaved" and "current_file" events.
 #pragma once
 
 namespace qs {

@@ -32,4 +32,10 @@ std::optional<bool> read_unsaved_flag(std::string_view payload) {
   return std::nullopt;
 }
 
+std::optional<std::string> read_current_file_name(std::string_view payload) {
+  Json value = Json::parse(payload, nullptr, false);
+  if (!value.is_string()) return std::nullopt;
+  return value.get<std::string>();
+}
+
 }  // namespace qs

@@ -78,6 +78,10 @@ void set_title(App& app, const std::string& window, const std::string& name, boo
 // around allowed; anything else is not a flag.
 std::optional<bool> read_unsaved_flag(std::string_view payload);
 
+// The "current_file" event's payload (JSON text): the current file's name as
+// a JSON string, "" when the document has no file; anything else is no name.
+std::optional<std::string> read_current_file_name(std::string_view payload);
+
 // The files the back end itself has answered to the interface: loaded,
 // chosen in the save dialog, or opened at launch. A save without a dialog
 // goes only to one of these; any other target is asked for in the dialog.

@@ -24,6 +24,9 @@ class SystemFiles final : public FileSystem {
   ssize_t write(int fd, const void* buffer, size_t size) override { return ::write(fd, buffer, size); }
   int fchmod(int fd, mode_t mode) override { return ::fchmod(fd, mode); }
   int fsync(int fd) override { return ::fsync(fd); }
+  off_t lseek(int fd, off_t offset, int whence) override { return ::lseek(fd, offset, whence); }
+  int ftruncate(int fd, off_t length) override { return ::ftruncate(fd, length); }
+  int fallocate(int fd, int mode, off_t offset, off_t length) override { return ::fallocate(fd, mode, offset, length); }
   int close(int fd) override { return ::close(fd); }
   int rename(const char* from, const char* to) override { return std::rename(from, to); }
   int unlink(const char* path) override { return ::unlink(path); }
@@ -99,6 +102,62 @@ tl::expected<fs::path, FileFailure> save_target(FileSystem& files, fs::path targ
   }
 }
 
+// The whole content of the open file `fd`, read from its start, if it is a
+// regular file of at most max_pattern_bytes.
+tl::expected<std::string, FileFailure> read_back(FileSystem& files, int fd) {
+  struct stat st {};
+  if (files.fstat(fd, &st) != 0) return failure(FileFailure::Kind::Input, errno);
+  if (!S_ISREG(st.st_mode)) return failure(FileFailure::Kind::NotRegular, EINVAL);
+  if (static_cast<std::uintmax_t>(st.st_size) > max_pattern_bytes) return too_large();
+  std::string text;
+  text.reserve(static_cast<std::size_t>(st.st_size));
+  char buffer[8192];
+  for (;;) {
+    ssize_t n = files.read(fd, buffer, sizeof buffer);
+    if (n == 0) return text;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return failure(FileFailure::Kind::Input, errno);
+    }
+    text.append(buffer, static_cast<std::size_t>(n));
+    if (text.size() > max_pattern_bytes) return too_large();
+  }
+}
+
+// `text` from the file's start, the file cut to its length, flushed; false
+// with errno at the first call that fails.
+bool write_over(FileSystem& files, int fd, std::string_view text) {
+  return files.lseek(fd, 0, SEEK_SET) == 0 && write_all(files, fd, text) &&
+         files.ftruncate(fd, static_cast<off_t>(text.size())) == 0 && files.fsync(fd) == 0;
+}
+
+// The file's content replaced where it lies, for a folder where no file can
+// be made beside it. Nothing is written until the old content is held and the
+// new content's space is reserved; a failure after that puts the old content
+// back.
+tl::expected<void, FileFailure> write_in_place(FileSystem& files, const fs::path& target, std::string_view text,
+                                               int refusal) {
+  Descriptor file{files, files.open(target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0)};
+  if (file.fd < 0) return failure(FileFailure::Kind::Open, refusal);
+  // Without the old content there is nothing to put back: the file is not touched.
+  auto old = read_back(files, file.fd);
+  if (!old) return failure(FileFailure::Kind::Open, refusal);
+  if (text.size() > old->size() &&
+      files.fallocate(file.fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(text.size())) != 0 &&
+      errno != EOPNOTSUPP)
+    return failure(FileFailure::Kind::Input, errno);
+
+  if (!write_over(files, file.fd, text)) {
+    int error = errno;
+    write_over(files, file.fd, *old);
+    return failure(FileFailure::Kind::Input, error);
+  }
+  // Written and flushed: what close answers cannot take that back, nor could the old content
+  // be put back once the file is closed.
+  files.close(file.release());
+  return {};
+}
+
 }  // namespace
 
 FileSystem& system_files() {
@@ -147,7 +206,11 @@ tl::expected<void, FileFailure> replace_file(const fs::path& path, std::string_v
 
   fs::path temporary = temporary_beside(target);
   Descriptor file{files, files.open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666)};
-  if (file.fd < 0) return failure(FileFailure::Kind::Open, errno);
+  if (file.fd < 0) {
+    int refusal = errno;
+    if (exists && (refusal == EACCES || refusal == EPERM)) return write_in_place(files, target, text, refusal);
+    return failure(FileFailure::Kind::Open, refusal);
+  }
 
   int error = 0;
   if ((exists && files.fchmod(file.fd, existing.st_mode & 07777) != 0) || !write_all(files, file.fd, text) ||

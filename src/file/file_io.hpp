@@ -32,6 +32,10 @@ class FileSystem {
   virtual ssize_t write(int fd, const void* buffer, size_t size) = 0;
   virtual int fchmod(int fd, mode_t mode) = 0;
   virtual int fsync(int fd) = 0;
+  virtual off_t lseek(int fd, off_t offset, int whence) = 0;
+  virtual int ftruncate(int fd, off_t length) = 0;
+  // As Linux's fallocate(2).
+  virtual int fallocate(int fd, int mode, off_t offset, off_t length) = 0;
   virtual int close(int fd) = 0;
   virtual int rename(const char* from, const char* to) = 0;
   virtual int unlink(const char* path) = 0;
@@ -82,6 +86,13 @@ std::uintmax_t file_size(const std::filesystem::path& path, FileSystem& files = 
 // sticky folder is followed only when it belongs to the saver or to the
 // folder's owner (Open, "Permission denied"). An existing file keeps its
 // permissions; a read-only one is not replaced.
+//
+// When no file can be made beside it (a folder the user may not write to)
+// and the file exists, its content is written over in place: the space the
+// new text needs is reserved first, the file is cut to the new length only
+// once all of it is written, and a write that fails half way puts the old
+// content back. A file that cannot also be read back whole is not written
+// over (Open, "Permission denied").
 tl::expected<void, FileFailure> replace_file(const std::filesystem::path& path, std::string_view text,
                                              FileSystem& files = system_files());
 

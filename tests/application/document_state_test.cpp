@@ -185,6 +185,41 @@ TEST(UnsavedEvent, KeepsAFileNameThatHoldsAStar) {
   EXPECT_EQ(h.title(), "Studio - a*b.opn");
 }
 
+TEST(CurrentFileEvent, TheTitleFollowsTheInterfacesFileWithTheUnsavedMark) {
+  TempDir dir;
+  auto song = dir.write("song.opn", small_pattern);
+  Harness h;
+  h.answer_dialog("open:" + song.string());
+  ASSERT_TRUE(h.invoke("plugin:file|load_file").ok);
+  EXPECT_EQ(h.title(), "Studio - song.opn");
+  // The open undone: the document has no file again, and is unsaved as it was before.
+  h.page_event("current_file", "");
+  h.page_event("unsaved", true);
+  EXPECT_EQ(h.title(), "Studio - Untitled.opn*");
+  // Redone: the file comes back first, the flag after it, each shown as it arrives.
+  h.page_event("current_file", "song.opn");
+  EXPECT_EQ(h.title(), "Studio - song.opn*");
+  h.page_event("unsaved", false);
+  EXPECT_EQ(h.title(), "Studio - song.opn");
+  // New File leaves the flag as it was; the name goes.
+  h.page_event("current_file", "");
+  EXPECT_EQ(h.title(), "Studio - Untitled.opn");
+  // The name a later "unsaved" event shows is the last one the interface gave.
+  h.page_event("current_file", "a*b.opn");
+  h.page_event("unsaved", true);
+  EXPECT_EQ(h.title(), "Studio - a*b.opn*");
+  EXPECT_EQ(title_state(h), "a*b.opn");
+
+  // Not a name: nothing changes.
+  for (Json payload : {Json(nullptr), Json(true), Json(1), Json::object(), Json::array({"x.opn"})}) {
+    h.page_event("current_file", payload);
+    EXPECT_EQ(h.title(), "Studio - a*b.opn*") << payload;
+  }
+  EXPECT_EQ(read_current_file_name(R"("x.opn")"), "x.opn");
+  EXPECT_EQ(read_current_file_name(R"("x.opn)"), std::nullopt);
+  EXPECT_EQ(read_current_file_name(""), std::nullopt);
+}
+
 TEST(AskContinue, AsksWithTheWarningAndAnswersTheChoice) {
   Harness h({"quelvari-studio"}, {"ok", "cancel"});
   h.page_event("unsaved", true);

@@ -5,8 +5,10 @@
 #include "file/file_io.hpp"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace qs::testing {
 
@@ -39,6 +41,13 @@ class HookedFiles : public FileSystem {
   }
   int fchmod(int fd, mode_t mode) override { return fails("fchmod", "") ? -1 : system_files().fchmod(fd, mode); }
   int fsync(int fd) override { return fails("fsync", "") ? -1 : system_files().fsync(fd); }
+  off_t lseek(int fd, off_t offset, int whence) override {
+    return fails("lseek", "") ? -1 : system_files().lseek(fd, offset, whence);
+  }
+  int ftruncate(int fd, off_t length) override { return fails("ftruncate", "") ? -1 : system_files().ftruncate(fd, length); }
+  int fallocate(int fd, int mode, off_t offset, off_t length) override {
+    return fails("fallocate", "") ? -1 : system_files().fallocate(fd, mode, offset, length);
+  }
   int close(int fd) override {
     // The descriptor is closed whatever the answer, as Linux does.
     bool fail = fails("close", "");
@@ -70,6 +79,21 @@ class NthCallFails : public HookedFiles {
     };
   }
   std::vector<std::string> calls;
+};
+
+// A folder where no new file can be made, as one the saver may not write to:
+// every open that would create a file fails with EACCES (uncounted), and the
+// Nth of the other calls fails with EIO.
+class NoNewFiles : public NthCallFails {
+ public:
+  explicit NoNewFiles(int fail_at = 0) : NthCallFails(fail_at) {}
+  int open(const char* path, int flags, mode_t mode) override {
+    if (flags & O_CREAT) {
+      errno = EACCES;
+      return -1;
+    }
+    return NthCallFails::open(path, flags, mode);
+  }
 };
 
 }  // namespace qs::testing

@@ -20,6 +20,7 @@ namespace {
 
 using testing::Harness;
 using testing::HookedFiles;
+using testing::NoNewFiles;
 using testing::TempDir;
 
 namespace fs = std::filesystem;
@@ -163,6 +164,86 @@ TEST(ReplaceFile, TheFolderOwnersLinksAreFollowed) {
   owned.after_lstat = files.after_lstat;
   EXPECT_TRUE(replace_file(shared / "song.opn", "text", owned));
   EXPECT_EQ(TempDir::read(config), "text");
+}
+
+std::vector<std::string> listing(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+ino_t inode_of(const fs::path& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0);
+  return st.st_ino;
+}
+
+// The old content and the new, longer and shorter.
+const std::pair<std::string, std::string> texts[] = {
+    {"{\"old\":1}", "{\"new\":\"a longer content than the old one\"}"},
+    {"{\"old\":\"a longer content than the new one\"}", "{\"new\":2}"},
+};
+
+TEST(ReplaceFile, WritesInPlaceWhereNoFileCanBeMadeBesideIt) {
+  for (const auto& [old_text, new_text] : texts) {
+    TempDir dir;
+    auto path = dir.write("song.opn", old_text);
+    ::chmod(path.c_str(), 0640);
+    ino_t inode = inode_of(path);
+    NoNewFiles files;
+    ASSERT_TRUE(replace_file(path, new_text, files)) << new_text;
+    EXPECT_EQ(TempDir::read(path), new_text);
+    EXPECT_EQ(inode_of(path), inode);  // the same file, written over
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms(0640));
+    EXPECT_EQ(listing(dir.path()), std::vector<std::string>{"song.opn"});
+    // A folder where a file can be made keeps the replace by a new file.
+    ASSERT_TRUE(replace_file(path, old_text));
+    EXPECT_NE(inode_of(path), inode);
+    EXPECT_EQ(TempDir::read(path), old_text);
+  }
+  // A file that is not there cannot be written in place: nothing is made.
+  TempDir dir;
+  NoNewFiles files;
+  auto missing = replace_file(dir / "new.opn", "{}", files);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().kind, FileFailure::Kind::Open);
+  EXPECT_TRUE(listing(dir.path()).empty());
+}
+
+// Each call of the write in place failing in turn, the 1st, the 2nd, ...
+// until one completes: every failure answers an error and leaves the old
+// content as it was, its length included; but the close after the flush,
+// which leaves the new content.
+TEST(ReplaceFile, AWriteInPlaceThatFailsLeavesTheOldContent) {
+  for (const auto& [old_text, new_text] : texts) {
+    TempDir dir;
+    auto path = dir.write("song.opn", old_text);
+    int injected = 0;
+    for (int n = 1;; ++n) {
+      ASSERT_LT(n, 100) << "the write never completed";
+      NoNewFiles files(n);
+      auto written = replace_file(path, new_text, files);
+      if (static_cast<int>(files.calls.size()) < n) {
+        ASSERT_TRUE(written) << written.error().text;
+        EXPECT_EQ(TempDir::read(path), new_text);
+        break;
+      }
+      ++injected;
+      const std::string& failed = files.calls[static_cast<std::size_t>(n - 1)];
+      if (failed == "close") {  // after the flush the new content is there to stay
+        EXPECT_TRUE(written);
+        EXPECT_EQ(TempDir::read(path), new_text);
+        TempDir::write_over(path, old_text);
+        continue;
+      }
+      EXPECT_FALSE(written) << "call " << n << " (" << failed << ")";
+      EXPECT_EQ(TempDir::read(path), old_text) << "call " << n << " (" << failed << ")";
+      EXPECT_EQ(listing(dir.path()), std::vector<std::string>{"song.opn"});
+    }
+    // lstat, stat, access, open, fstat, read, (fallocate), lseek, write, ftruncate, fsync, close
+    EXPECT_GE(injected, 10) << new_text;
+  }
 }
 
 }  // namespace

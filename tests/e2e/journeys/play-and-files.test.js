@@ -6,6 +6,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
+import { x11Title } from '../lib/app.js';
 import { openEditor, until, vestFrames, Key, ROOMY } from '../lib/editor.js';
 import { runFolder } from '../lib/temp.js';
 
@@ -171,6 +172,41 @@ test('a file the editor saved, opened and saved again, keeps its bytes', async (
     await until(async () => (await ed.blocks()).length === 2, 'the two samples are shown');
     await ed.saveAs(again);
     assert.equal(readFileSync(again, 'utf8'), readFileSync(source, 'utf8'));
+  } finally {
+    await ed.stop();
+  }
+});
+
+// The window's own title (the task bar's, the window switcher's) names the file the page
+// names, through the undo and redo of an open and of a new file.
+test('the window title follows the current file through undo and redo of Open and New File', async () => {
+  const source = path.resolve('journeys/fixtures/saved-by-the-editor.opn');
+  const named = 'saved-by-the-editor.opn';
+  const ed = await openEditor({ size: ROOMY });
+  const shows = async (page, windowTitle, what) => {
+    await until(async () => (await ed.text('file-title')) === page, `${what}: the title bar shows ${page}`);
+    await until(async () => x11Title() === windowTitle, `${what}: the window title is ${windowTitle} (is ${x11Title()})`);
+  };
+  try {
+    // A change first, so that the open's undo gives back an unsaved document.
+    await ed.addTrack();
+    await shows('Untitled.opn*', 'Studio - Untitled.opn*', 'an edit');
+    await ed.blur();
+    ed.app.answer(`open:${source}`);
+    await ed.chord('o', Key.CONTROL);
+    await shows(named, `Studio - ${named}`, 'Ctrl+O');
+    await ed.chord('z', Key.CONTROL);
+    await shows('Untitled.opn*', 'Studio - Untitled.opn*', 'the open undone');
+    await ed.chord('y', Key.CONTROL);
+    await shows(named, `Studio - ${named}`, 'the open redone');
+    // The document is saved: New File asks nothing, and leaves the flag as it is.
+    await ed.chord('n', Key.CONTROL);
+    await shows('Untitled.opn', 'Studio - Untitled.opn', 'Ctrl+N');
+    await ed.chord('z', Key.CONTROL);
+    await shows(named, `Studio - ${named}`, 'the new file undone');
+    await ed.chord('y', Key.CONTROL);
+    await shows('Untitled.opn', 'Studio - Untitled.opn', 'the new file redone');
+    assert.deepEqual(ed.app.asked().map((d) => d.dialog), ['open']);
   } finally {
     await ed.stop();
   }

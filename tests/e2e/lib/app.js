@@ -183,6 +183,11 @@ export function x11Window(name) {
   return { id, width, height, motifHints: props.trim() };
 }
 
+// The name of the program's top-level window, as the window manager and the task bar read it.
+export function x11Title() {
+  return execFileSync('xdotool', ['getwindowname', x11Window('Studio.*').id], { encoding: 'utf8' }).trim();
+}
+
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 /** Polls `check` until it holds, or `ms` have passed (then false). The default limit is generous so

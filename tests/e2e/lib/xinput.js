@@ -50,3 +50,17 @@ export function drag(from, to, { steps = 8, hold = [] } = {}) {
     for (const k of [...hold].reverse()) xdotool('keyup', k);
   }
 }
+
+/**
+ * One notch of the wheel at the screen point {x, y}: away from the user (`up`) or towards them,
+ * with the keys `hold` held (xdotool names: shift, ctrl).
+ */
+export function wheel(point, { up = false, hold = [] } = {}) {
+  pointerTo(point);
+  for (const k of hold) xdotool('keydown', k);
+  try {
+    xdotool('click', up ? 4 : 5);
+  } finally {
+    for (const k of [...hold].reverse()) xdotool('keyup', k);
+  }
+}

@@ -1,6 +1,7 @@
 import { get } from 'svelte/store';
 import { describe, expect, it } from 'vitest';
 import { addSample, loadPattern, reset } from '$lib/document/actions';
+import { buildPattern } from '$lib/pattern/build';
 import type { Pattern } from '$lib/model/record';
 import { SelectionType } from '$lib/model/enums';
 import { uniformVolumes } from '$lib/model/actuators';
@@ -70,6 +71,27 @@ describe('samples commands', () => {
     expect(h.selection()).toEqual({ type: SelectionType.Keyframe, selection: { ...added, sample: 'a' } });
     h.run(act(h).addSampleKey({ sampleId: 'b', timestamp: 0.5, id: 'k2' }));
     expect(h.samples()[1].keys[1].volumes).toEqual(h.samples()[1].keys[0].volumes);
+  });
+
+  // Neighbour volumes p and q at times a and b, the new key at t: the volume is
+  // p + (q - p) / (b - a) × (t - a) worked out in that order, to the last bit. Each case gives
+  // another number in another order ((q - p) × ((t - a) / (b - a)), or (q - p) × (t - a) / (b - a)),
+  // and the first a saved weight of 16 in place of 17.
+  it.each([
+    [0, 22, 0, 0.4, 0.3, 16.5],
+    [0, 100, 0, 3, 1, 33.333333333333336],
+    [10, 20, 0.1, 0.7, 0.3, 13.333333333333334],
+    [100, 0, 0.5, 2.2, 1.3, 52.94117647058823],
+    [80, 30, 1.1, 1.7, 1.3, 63.33333333333333],
+  ])('interpolates %d to %d over %d..%d s at %d s as %d exactly', (p, q, a, b, t, volume) => {
+    const h = harness();
+    h.seedRows([row(0), row(1, { shallow: true })]);
+    h.seedSamples([sample({ id: 's', duration: 3, keys: [key(b, q, 'next'), key(a, p, 'prev')] })]);
+    h.run(act(h).addSampleKey({ sampleId: 's', timestamp: t, id: 'k' }));
+    const added = h.samples()[0].keys.find((k) => k.id === 'k')!;
+    expect(added.volumes.map((v) => v.volume)).toEqual(Array(20).fill(volume));
+    const saved = buildPattern(h.rows(), h.samples(), 'a.opn', false);
+    expect(saved.tracks[0].samples[0].spatKeyframes[1].weights[0]).toBe(Math.round(volume));
   });
 
   it('refuses keys outside the span without marking the document', () => {

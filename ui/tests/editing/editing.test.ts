@@ -22,6 +22,14 @@ describe('editing state', () => {
     expect(sent).toEqual([['unsaved', true, false], ['unsaved', true, true], ['unsaved', false, true]]);
   });
 
+  it('tells the back end the name of every current file set, before storing it', () => {
+    const sent: unknown[] = [];
+    const e = createEditingState((event, payload) => sent.push([event, payload, get(e.currentFile).fileName]));
+    e.currentFile.set({ fileName: 'a.opn', parent: '/d' });
+    e.currentFile.set({ fileName: '' });
+    expect(sent).toEqual([['current_file', 'a.opn', ''], ['current_file', '', 'a.opn']]);
+  });
+
   it('undoes a brush intensity change without touching the unsaved flag', () => {
     const h = harness();
     h.run(h.doc.volume.actions.setVolume(40));

@@ -278,24 +278,32 @@ describe('openPattern', () => {
   it('gives a redo the file the document had when it was undone: saved under another name, it stays that file', async () => {
     const { h, flows } = setup();
     const other = { fileName: 'copy.opn', parent: '/home/me' };
+    // The name the back end was last told, which its window title shows.
+    const told = () => h.sent.filter((e) => e.event === 'current_file').at(-1)?.payload;
+    const holds = (f: { fileName: string }) => {
+      expect(get(h.editing.currentFile)).toEqual(f);
+      expect(told()).toBe(f.fileName);
+    };
     bridge.handle('plugin:file|load_file', () => ({ file, pattern: loaded }));
     bridge.handle('plugin:file|save_file', () => other);
     await flows.openPattern();
+    holds(file);
     await flows.savePattern(h.rows(), h.samples(), file, true);
-    expect(get(h.editing.currentFile)).toEqual(other);
+    holds(other);
     h.undo();
-    expect(get(h.editing.currentFile)).toEqual({ fileName: '' });
+    holds({ fileName: '' });
     h.redo();
     // A save now goes to the copy, not to the file first opened.
-    expect(get(h.editing.currentFile)).toEqual(other);
+    holds(other);
     h.undo();
     h.redo();
-    expect(get(h.editing.currentFile)).toEqual(other);
+    holds(other);
     await flows.newFile();
+    holds({ fileName: '' });
     h.undo();
-    expect(get(h.editing.currentFile)).toEqual(other);
+    holds(other);
     h.redo();
-    expect(get(h.editing.currentFile)).toEqual({ fileName: '' });
+    holds({ fileName: '' });
   });
 
   it.each([

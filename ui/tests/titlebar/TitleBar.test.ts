@@ -167,7 +167,7 @@ describe('the title bar menus', () => {
     expect(menu.querySelectorAll('hr')).toHaveLength(2);
     for (const name of ['New File', 'Open File', 'Save File', 'Save as']) {
       expect(item(name)).toHaveAttribute('aria-disabled', 'true');
-      expect(item(name)).toHaveClass('text-gray-400');
+      expect(item(name)).toHaveClass('text-[#9ca3af]');
       expect(item(name)).not.toHaveClass('hover:bg-black');
       await fireEvent.click(item(name));
       expect(screen.queryByRole('menu')).toBeNull();

@@ -12,6 +12,11 @@ export interface UnsavedFlag extends Readable<boolean> {
   set(value: boolean): void;
 }
 
+export interface CurrentFile extends Readable<FileName> {
+  /** Tells the back end ("current_file", the file's name) first, then stores the record. */
+  set(file: FileName): void;
+}
+
 export interface EditingState {
   currentSelection: Writable<Selection | undefined>;
   cursor: Writable<number>;
@@ -20,7 +25,7 @@ export interface EditingState {
   brushMode: Writable<BrushMode>;
   brushSize: Writable<number>;
   selectedViews: Writable<BodyView[]>;
-  currentFile: Writable<FileName>;
+  currentFile: CurrentFile;
 }
 
 export type Send = (event: string, payload: unknown) => void;
@@ -36,6 +41,21 @@ export function unsavedFlag(send: Send): UnsavedFlag {
   };
 }
 
+/**
+ * The current file. Every change of it, whoever makes it (an open, a save, New File, the undo
+ * and redo of those), reaches the back end, whose window title shows its name.
+ */
+export function currentFile(send: Send): CurrentFile {
+  const file = writable<FileName>({ fileName: '' });
+  return {
+    subscribe: file.subscribe,
+    set(value) {
+      send('current_file', value.fileName);
+      file.set(value);
+    },
+  };
+}
+
 export function createEditingState(send: Send): EditingState {
   return {
     currentSelection: writable(undefined),
@@ -45,6 +65,6 @@ export function createEditingState(send: Send): EditingState {
     brushMode: writable(BrushMode.Union),
     brushSize: writable(100),
     selectedViews: writable(['Left', 'Front', 'Right', 'Back']),
-    currentFile: writable({ fileName: '' }),
+    currentFile: currentFile(send),
   };
 }

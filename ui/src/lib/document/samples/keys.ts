@@ -23,16 +23,22 @@ export interface KeyUpdate {
 
 const copyVolumes = (volumes: readonly ActuatorVolume[]) => volumes.map((v) => ({ index: v.index, volume: clampVolume(v.volume) }));
 
-/** Volumes at t between the keys before and after it (a key exactly at t is neither). */
+/**
+ * Volumes at t between the keys before and after it (a key exactly at t is neither). Each is
+ * worked out as p + (q - p) / (next - prev) × (t - prev), in that order: another order differs
+ * in the last bits, and then and again in the whole number a save rounds it to (16.5 against
+ * 16.499999999999996).
+ */
 export function interpolatedVolumes(keys: readonly SampleKey[], t: number): ActuatorVolume[] {
   const sorted = [...keys].sort((a, b) => a.timestamp - b.timestamp);
   const next = sorted.find((k) => k.timestamp > t);
   const prev = sorted.filter((k) => k.timestamp < t).pop();
   if (prev && next) {
-    const f = (t - prev.timestamp) / (next.timestamp - prev.timestamp);
+    const span = next.timestamp - prev.timestamp;
+    const along = t - prev.timestamp;
     return prev.volumes.map((p) => {
       const q = next.volumes.find((v) => v.index === p.index)?.volume ?? p.volume;
-      return { index: p.index, volume: p.volume + (q - p.volume) * f };
+      return { index: p.index, volume: p.volume + ((q - p.volume) / span) * along };
     });
   }
   const only = prev ?? next;

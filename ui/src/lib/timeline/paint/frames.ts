@@ -64,8 +64,23 @@ export function preparedContext(
   if (canvas.style.height !== cssHeight) canvas.style.height = cssHeight;
   const ctx = canvas.getContext('2d');
   if (!ctx) return undefined;
+  // Cleared in device pixels, whole ones: a canvas of a fractional width has a last column
+  // that the view's edge cuts, which a block past that edge inks in full.
+  ctx.setTransform(1, 0, 0, 1, 0, 0);
+  const [from, to] = clear ? clearedColumns(clear, width, ratio, w) : [0, w];
+  if (to > from) ctx.clearRect(from, 0, to - from, h);
   ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
-  if (!clear) ctx.clearRect(0, 0, width, height);
-  else if (clear.right > clear.left) ctx.clearRect(clear.left, 0, clear.right - clear.left, height);
   return ctx;
+}
+
+/**
+ * The device columns from `from` up to `to` that hold the span of a canvas `width` CSS pixels
+ * wide and `columns` device pixels wide: every column the span touches, the canvas's last
+ * included when the span reaches the view's right edge.
+ */
+export function clearedColumns(span: Span, width: number, ratio: number, columns: number): [number, number] {
+  if (span.right <= span.left) return [0, 0];
+  const from = Math.max(0, Math.floor(span.left * ratio));
+  const to = span.right >= width ? columns : Math.min(columns, Math.ceil(span.right * ratio));
+  return [from, to];
 }

@@ -12,11 +12,11 @@ import { handleShortcut } from '$lib/editor/shortcuts';
 import { formatTime } from '$lib/model/format';
 import { buildPlayedDocument } from '$lib/pattern/build';
 import { dispatch, samples, trackedStores, tracks } from '$lib/session';
-import { loopPlayback, playing } from '$lib/timeline/playback';
-import { stage } from '$lib/timeline/staging';
+import { loopPlayback, playing } from '$lib/playing/playback';
+import { stage } from '$lib/playing/staging';
 import { installFakeBridge, settled, type FakeBridge } from '../fake-bridge';
 import { row, sample } from '../model/fixtures';
-import { resetSession, seed } from './session';
+import { resetSession, seed } from '../timeline/session';
 
 let bridge: FakeBridge;
 

@@ -1,11 +1,11 @@
 // Space plays the pattern the editor handed the back end ahead, once the document had
 // settled: by its token, with no new load of its text. An edit in the same turn as Space
-// plays the edited pattern, never the one staged before it.
+// plays the edited pattern, never the one staged before it; presses in one turn act in their order.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { openEditor, sdkLoads, until, vestFrames, Key, ROOMY } from './lib/editor.js';
+import { openEditor, sdkLoads, sdkPlaysAndStops, until, vestFrames, Key, ROOMY } from './lib/editor.js';
 import { runFolder } from './lib/temp.js';
 
 const JUMP_1 = 14;
@@ -21,7 +21,7 @@ function sample(timestamp) {
 
 const sampleCount = (p) => p.tracks.reduce((n, t) => n + t.samples.length, 0);
 
-test('Space plays the staged pattern by its token, and an edit in the same turn plays the edited one', async () => {
+test('Space plays the staged pattern by its token, an edit in the same turn plays the edited one, and presses act in their order', async () => {
   const dir = runFolder('qs-staged-');
   const log = path.join(dir, 'frames.jsonl');
   const file = path.join(dir, 'two.opn');
@@ -68,6 +68,21 @@ test('Space plays the staged pattern by its token, and an edit in the same turn 
     assert.equal(plays().length, 3, 'the vest played the deleted sample');
     const edited = sdkLoads(ed.app.home).slice(loads);
     assert.equal(sampleCount(edited[0]), 1, 'the edited pattern went to the back end whole');
+
+    // Two Spaces in one script of the page, then one more: play, stop, play, in that order. The
+    // play the first asked for is dropped, or goes before the stop, never after it.
+    const asked = sdkPlaysAndStops(ed.app.home).length;
+    await driver.executeScript(`
+      window.__stops = 0;
+      window.__qs.listen('stop', () => window.__stops++);`);
+    const space = `window.dispatchEvent(new KeyboardEvent('keydown', { key: ' ', bubbles: true, cancelable: true }));`;
+    await driver.executeScript(space + space);
+    await driver.executeScript(space);
+    // The stop's "stop", then the end of the last play's.
+    await until(async () => (await driver.executeScript('return window.__stops')) === 2, 'the last play ends');
+    assert.ok(['stop,play', 'play,stop,play'].includes(sdkPlaysAndStops(ed.app.home).slice(asked).join()),
+      `the vest was asked ${sdkPlaysAndStops(ed.app.home).slice(asked).join()}`);
+    assert.equal((await driver.executeScript('return window.__playheadSeen')).at(-1), false, 'playing ended');
   } finally {
     await ed.app.stop();
   }

@@ -60,6 +60,12 @@ export function fakeBridge(handlers: Record<string, Handler> = {}): FakeBridge {
   return fake;
 }
 
+/**
+ * Settles once every piece of work that waits on no held answer has run: the fake answers
+ * without timers, and a task comes only after all the promise work before it.
+ */
+export const settled = (): Promise<void> => new Promise((resolve) => setTimeout(resolve, 0));
+
 /** Installs a fake bridge for the current test file; returns it. */
 export function installFakeBridge(handlers: Record<string, Handler> = {}): FakeBridge {
   const fake = fakeBridge(handlers);

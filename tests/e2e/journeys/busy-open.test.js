@@ -1,5 +1,8 @@
 // The designer opens a large pattern: while it is read and shown, the window shows its busy
 // sign over the pattern shown before, and once the new pattern is painted the sign is gone.
+// A file this large is told large at its choice, so the sign comes then, whatever the time the
+// read takes; the steps of the open are told apart by the marks it leaves, never by their times
+// (the sign's moment for an open of unknown length is held with the clock in the page's tests).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
@@ -53,7 +56,8 @@ test('a long open shows the busy sign over the old pattern until the new one is 
         if (now === shown) return;
         shown = now;
         window.__busySeen.push({ shown: now, large: names().some((n) => n.includes('Large')),
-          busyRoot: document.querySelector('[data-testid="app-root"]').hasAttribute('data-busy'), at: performance.now(),
+          busyRoot: document.querySelector('[data-testid="app-root"]').hasAttribute('data-busy'),
+          steps: ['open:chosen', 'open:answered', 'open:stored', 'open:painted'].filter((n) => performance.getEntriesByName(n).length > 0),
           cursors: cursors(), pointed: pointed() });
       }).observe(document.body, { childList: true, subtree: true });`);
     ed.app.answer(`open:${file}`);
@@ -62,18 +66,16 @@ test('a long open shows the busy sign over the old pattern until the new one is 
     await until(async () => (await ed.findAll('busy-sign')).length > 0, 'the busy sign', 120000);
     await ed.screenshot('busy-open-during');
     await until(() => driver.executeScript(`return performance.getEntriesByName('open:painted').length > 0`), 'the open is painted', 120000);
-    const [chosen, painted] = await driver.executeScript(
-      `return ['open:chosen', 'open:painted'].map((n) => performance.getEntriesByName(n)[0].startTime)`);
     const seen = await driver.executeScript('return window.__busySeen');
-    // An open quick enough shows nothing; this one is long on any machine that runs these tests.
-    assert.ok(painted - chosen > 150, `the open took ${painted - chosen} ms`);
     assert.equal(seen.length, 2, JSON.stringify(seen));
     assert.deepEqual(seen.map((s) => [s.shown, s.busyRoot]), [[true, true], [false, false]]);
-    // The sign comes over the old pattern: 150 ms after the choice, or as soon as the answer
-    // shows a pattern this large, whichever is first; it goes once the new one is painted.
+    // The sign comes at the choice, before the back end has answered, over the old pattern; it
+    // goes once the new one is painted.
+    assert.deepEqual(seen[0].steps, ['open:chosen'], 'the sign did not come at the choice, before the answer');
     assert.equal(seen[0].large, false, 'the sign came after the new pattern was shown');
+    assert.deepEqual(seen[1].steps, ['open:chosen', 'open:answered', 'open:stored', 'open:painted'],
+      'the sign went before the new pattern was painted');
     assert.equal(seen[1].large, true, 'the sign went before the new pattern was shown');
-    assert.ok(seen[1].at >= painted - 50, 'the sign went before the new pattern was painted');
     // While the sign shows, the pointer shows the wait cursor wherever it is in the window, over
     // the controls too; afterwards the controls show their own again.
     assert.deepEqual(seen[0].pointed, ['wait']);

@@ -248,15 +248,23 @@ export function readPattern(file) {
   return JSON.parse(readFileSync(file, 'utf8'));
 }
 
-/** The pattern texts the program's SDK has loaded so far (its log, under the program's `home`), parsed. */
-export function sdkLoads(home) {
+// The lines of the program's log (under the program's `home`).
+function logLines(home) {
   const log = path.join(home, 'data', 'com.studio.brevanor', 'logs', 'QuelvariStudio.log');
-  if (!existsSync(log)) return [];
+  return existsSync(log) ? readFileSync(log, 'utf8').split('\n') : [];
+}
+
+/** The pattern texts the program's SDK has loaded so far, parsed. */
+export function sdkLoads(home) {
   const mark = 'Command: loadPatternFromJSON ## ';
-  return readFileSync(log, 'utf8')
-    .split('\n')
+  return logLines(home)
     .filter((l) => l.includes(mark))
     .map((l) => JSON.parse(l.slice(l.indexOf(mark) + mark.length)));
+}
+
+/** The plays and stops the program's SDK was asked for so far, in order: 'play' or 'stop' each. */
+export function sdkPlaysAndStops(home) {
+  return logLines(home).flatMap((l) => (l.includes('Command: playEffect(') ? ['play'] : l.includes('Command: stopAll') ? ['stop'] : []));
 }
 
 /** The simulated vest's frame log: [{time, code, frame}]. */

@@ -4,7 +4,7 @@ import { logOutOfAccount } from '$lib/account/logout';
 import { authBusy, formError, mailSent } from '$lib/account/stores';
 import { TOKEN_KEY } from '$lib/account/token';
 import { currentUser, logOut, setSignOut } from '$lib/account/user';
-import { installFakeBridge } from '../fake-bridge';
+import { installFakeBridge, Refusal } from '../fake-bridge';
 import { signOut } from './firebase-auth-fake';
 import { authToken, SIGN_OUT, storeToken, useAccountState } from './fixtures';
 
@@ -26,16 +26,31 @@ describe('log out', () => {
     expect(window.location.hash).toBe('#/login');
   });
 
-  it('skips the back end\'s sign-out when the hosted one fails, and still leaves', async () => {
-    storeToken(authToken(60));
-    currentUser.set({ uid: 'u', email: null });
-    signOut.mockRejectedValue(new Error('offline'));
-    const fake = installFakeBridge({ [SIGN_OUT]: () => null });
-    await expect(logOutOfAccount()).rejects.toThrow('offline');
-    expect(fake.calls).toEqual([]);
-    expect(localStorage.getItem(TOKEN_KEY)).toBeNull();
-    expect(get(currentUser)).toBeNull();
-    expect(window.location.hash).toBe('#/login');
+  it('signs out of the back end whatever the hosted sign-out answers, tells the failure and still leaves', async () => {
+    const cases: [string, boolean, boolean, string][] = [
+      ['the hosted sign-out fails', true, false, 'offline'],
+      ["the back end's sign-out fails", false, true, 'NoKeyring'],
+      ['both fail', true, true, 'NoKeyring'],
+    ];
+    for (const [what, hostedFails, backEndFails, told] of cases) {
+      storeToken(authToken(60));
+      currentUser.set({ uid: 'u', email: null });
+      window.location.hash = '#/editor';
+      signOut.mockReset();
+      if (hostedFails) signOut.mockRejectedValue(new Error('offline'));
+      const fake = installFakeBridge({
+        [SIGN_OUT]: () => {
+          if (backEndFails) throw new Refusal('NoKeyring');
+          return null;
+        },
+      });
+      const failure = await logOutOfAccount().then(() => 'none', (e: unknown) => (e instanceof Error ? e.message : e));
+      expect(failure, what).toBe(told);
+      expect(fake.calls.map((c) => c.name), what).toEqual([SIGN_OUT]);
+      expect(localStorage.getItem(TOKEN_KEY), what).toBeNull();
+      expect(get(currentUser), what).toBeNull();
+      expect(window.location.hash, what).toBe('#/login');
+    }
   });
 });
 

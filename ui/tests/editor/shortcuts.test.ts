@@ -4,7 +4,6 @@ import { handleShortcut, type ShortcutDeps } from '$lib/editor/shortcuts';
 import { addSample } from '$lib/document/actions';
 import { ClipboardType, SelectionType } from '$lib/model/enums';
 import type { ClipboardContent, Selection, TimelineSample } from '$lib/model/types';
-import type { Pattern } from '$lib/model/record';
 import { harness } from '../document/harness';
 import { key, point, row, sample } from '../model/fixtures';
 
@@ -13,7 +12,6 @@ function setup() {
   const clipboard = writable<ClipboardContent | undefined>(undefined);
   const textFocus = writable(false);
   const playing = writable(false);
-  const loopPlayback = writable(false);
   const viewStart = writable(3);
   const patternEnd = writable(0);
   const secondsPerUnit = writable(1);
@@ -34,7 +32,6 @@ function setup() {
     secondsPerUnit,
     textFocus,
     playing,
-    loopPlayback,
     canUndo,
     canRedo,
     dispatch: vi.fn(h.run),
@@ -43,8 +40,7 @@ function setup() {
     savePattern: vi.fn(async () => {}),
     openPattern: vi.fn(async () => {}),
     newFile: vi.fn(async () => {}),
-    playPattern: vi.fn(async () => {}),
-    stopPlayback: vi.fn(async () => {}),
+    togglePlay: vi.fn(async () => {}),
     newId: () => `new${++n}`,
     sendPendingEdits: vi.fn(),
   };
@@ -56,7 +52,7 @@ function setup() {
   const select = (selection: Selection | undefined) => h.editing.currentSelection.set(selection);
   const commands = () => (deps.dispatch as ReturnType<typeof vi.fn>).mock.calls.map(([a]) => a.command);
   const put = (...list: TimelineSample[]) => h.seedSamples(list);
-  return { h, deps, press, select, commands, put, clipboard, textFocus, playing, loopPlayback, viewStart, patternEnd, secondsPerUnit };
+  return { h, deps, press, select, commands, put, clipboard, textFocus, playing, viewStart, patternEnd, secondsPerUnit };
 }
 
 describe('undo, redo, files', () => {
@@ -223,20 +219,13 @@ describe('loop, copy and paste', () => {
 });
 
 describe('space', () => {
-  it('plays the pattern built for playing from the cursor, and stops, turning repeat off', () => {
+  it('plays and stops as the transport does, its default action withheld', () => {
     const t = setup();
-    t.put(sample({ id: 'a', keys: [key(0, 100)] }));
-    t.h.editing.cursor.set(0.25);
     const event = t.press(' ');
     expect(event.preventDefault).toHaveBeenCalled();
-    const [pattern, start] = (t.deps.playPattern as ReturnType<typeof vi.fn>).mock.calls[0] as [Pattern, number];
-    expect(start).toBe(0.25);
-    expect(pattern.tracks[0].samples[0].spatKeyframes[0].weights[0]).toBe(100);
     t.playing.set(true);
-    t.loopPlayback.set(true);
     t.press(' ');
-    expect(get(t.loopPlayback)).toBe(false);
-    expect(t.deps.stopPlayback).toHaveBeenCalledTimes(1);
+    expect(t.deps.togglePlay).toHaveBeenCalledTimes(2);
   });
 
   it('types a space in a focused text field and neither plays nor stops', () => {
@@ -246,8 +235,7 @@ describe('space', () => {
     t.playing.set(true);
     t.press(' ');
     expect(event.preventDefault).not.toHaveBeenCalled();
-    expect(t.deps.playPattern).not.toHaveBeenCalled();
-    expect(t.deps.stopPlayback).not.toHaveBeenCalled();
+    expect(t.deps.togglePlay).not.toHaveBeenCalled();
   });
 });
 

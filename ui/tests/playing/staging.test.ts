@@ -11,7 +11,7 @@ import { SETTLE_MS, stage, stageWhenSettled } from '$lib/playing/staging';
 import { toasts } from '$lib/notices/toasts';
 import { connectionState } from '$lib/devices/session';
 import { ConnectionState } from '$lib/model/devices';
-import { installFakeBridge, Refusal, sentPattern, type FakeBridge } from '../fake-bridge';
+import { installFakeBridge, Refusal, sentPattern, settled, type FakeBridge } from '../fake-bridge';
 import { sample } from '../model/fixtures';
 import { resetSession, seed, tracker } from '../timeline/session';
 
@@ -36,9 +36,6 @@ afterEach(() => {
 const calls = (name: string) => bridge.calls.filter((c) => c.name === `plugin:sdk|${name}`);
 const current = () => buildPlayedDocument(get(tracks), get(samples));
 const messages = () => get(toasts).map((t) => t.message);
-const flush = async () => {
-  for (let i = 0; i < 10; i++) await Promise.resolve();
-};
 
 describe('a play of the document', () => {
   it('sends only the token of the staged record, and the text of a record edited since', async () => {
@@ -65,7 +62,8 @@ describe('a play of the document', () => {
     seed(undefined, [sample({ origin: 0, duration: 1 })]);
     stage(current());
     const played = playDocument();
-    await flush();
+    // Everything that needs no stage answer has run: the play is still waiting.
+    await settled();
     expect(calls('play')).toHaveLength(0);
     answer(7);
     await expect(played).resolves.toBe(true);

@@ -6,7 +6,7 @@ import * as session from '$lib/session';
 import { textFocus } from '$lib/page/stores';
 import { readStore } from '$lib/store/contract';
 import { trackerHistory } from './history';
-import { loopPlayback, playbackTime, playing, playPattern, stopPlayback } from '$lib/playing/playback';
+import { loopPlayback, playbackTime, playing, playPattern, stopPlayback, togglePlay } from '$lib/playing/playback';
 import type { ShortcutDeps } from './shortcuts';
 
 // The one play state of the program, shared with the timeline's transport.
@@ -26,7 +26,6 @@ export const shortcutDeps: ShortcutDeps = {
   secondsPerUnit: session.secondsPerUnit,
   textFocus,
   playing,
-  loopPlayback,
   canUndo,
   canRedo,
   dispatch: session.dispatch,
@@ -35,8 +34,7 @@ export const shortcutDeps: ShortcutDeps = {
   savePattern: session.savePattern,
   openPattern: session.openPattern,
   newFile: session.newFile,
-  playPattern,
-  stopPlayback,
+  togglePlay,
   newId,
   sendPendingEdits,
 };

@@ -5,8 +5,7 @@
 // clipboard). Ctrl+S, Ctrl+O, Ctrl+N and Ctrl+L act still.
 import { get, type Readable, type Writable } from 'svelte/store';
 import type { ClipboardContent, Selection, TimelineSample, TrackRow } from '$lib/model/types';
-import { buildPlayedDocument } from '$lib/pattern/build';
-import type { FileName, Pattern } from '$lib/model/record';
+import type { FileName } from '$lib/model/record';
 import type { TrackerAction } from '$lib/store/tracker';
 import { addKeyAction, copiedContent, deleteAction, loopAction, pasteAction } from './edits';
 
@@ -22,7 +21,6 @@ export interface ShortcutDeps {
   secondsPerUnit: Readable<number>;
   textFocus: Readable<boolean>;
   playing: Readable<boolean>;
-  loopPlayback: Writable<boolean>;
   canUndo: Readable<boolean>;
   canRedo: Readable<boolean>;
   dispatch(action: TrackerAction): void;
@@ -31,8 +29,8 @@ export interface ShortcutDeps {
   savePattern(rows: readonly TrackRow[], samples: readonly TimelineSample[], file: FileName): Promise<unknown>;
   openPattern(): Promise<unknown>;
   newFile(): Promise<unknown>;
-  playPattern(pattern: Pattern, start: number): Promise<unknown>;
-  stopPlayback(): Promise<unknown>;
+  /** Space: play when stopped, stop (repeat off) when playing, as the transport's button does. */
+  togglePlay(): Promise<unknown>;
   newId(): string;
   /** Sends to the document what a field holds back (a track name being typed). */
   sendPendingEdits(): void;
@@ -83,15 +81,6 @@ function withCommandKey(deps: ShortcutDeps, key: string, meta: boolean, focus: b
   }
 }
 
-function togglePlaying(deps: ShortcutDeps): void {
-  if (get(deps.playing)) {
-    if (get(deps.loopPlayback)) deps.loopPlayback.set(false);
-    void deps.stopPlayback();
-  } else {
-    void deps.playPattern(buildPlayedDocument(get(deps.tracks), get(deps.samples)), get(deps.cursor));
-  }
-}
-
 export function handleShortcut(deps: ShortcutDeps, event: KeyInput): void {
   const key = event.key.toLowerCase();
   const focus = get(deps.textFocus);
@@ -104,7 +93,7 @@ export function handleShortcut(deps: ShortcutDeps, event: KeyInput): void {
   switch (key) {
     case ' ':
       event.preventDefault();
-      togglePlaying(deps);
+      void deps.togglePlay();
       return;
     case 'backspace':
     case 'delete':

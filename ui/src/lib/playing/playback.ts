@@ -8,7 +8,8 @@ import type { Pattern } from '$lib/model/record';
 import { INVALID_JSON, INVALID_PARAM, NOT_CONNECTED, sdk } from '$lib/plugins/sdk';
 import { cursor, samples, tracks } from '$lib/session';
 import { toasts } from '$lib/notices/toasts';
-import { playForm, sendForm } from './staging';
+import { DROPPED, pendingPress, press } from './presses';
+import { playForm, sendForm, stagedToken } from './staging';
 
 export const INVALID_PARAMETERS = 'Invalid parameters';
 export const VEST_NOT_CONNECTED = 'Vest not connected';
@@ -75,34 +76,43 @@ const sendableTime = (t: number): boolean => Number.isFinite(Math.fround(t));
 /**
  * Plays the pattern from `start`; true on success. A record the back end's reader would
  * refuse is not sent: the user is told that the pattern is invalid. A record staged ahead
- * plays by its token.
+ * plays by its token, once its stage has answered; a press made meanwhile drops the play.
  */
-export async function playPattern(pattern: Pattern, start: number): Promise<boolean> {
-  const form = sendForm(pattern);
-  if (form.reason !== undefined || !sendableTime(start)) {
-    toasts.warning(INVALID_PATTERN);
-    return false;
-  }
-  try {
-    await playForm(pattern, form, start);
-    playing.set(true);
-    return true;
-  } catch (error) {
-    toasts.warning(playFailureText(error, pattern));
-    return false;
-  }
+export function playPattern(pattern: Pattern, start: number): Promise<boolean> {
+  return press('play', async (send) => {
+    const form = sendForm(pattern);
+    if (form.reason !== undefined || !sendableTime(start)) {
+      toasts.warning(INVALID_PATTERN);
+      return false;
+    }
+    const token = await stagedToken(pattern);
+    try {
+      const sent = await send(async () => {
+        await playForm(pattern, form, token, start);
+        playing.set(true);
+      });
+      return sent !== DROPPED;
+    } catch (error) {
+      toasts.warning(playFailureText(error, pattern));
+      return false;
+    }
+  });
 }
 
 /** Stops everything that plays; true on success. */
-export async function stopPlayback(): Promise<boolean> {
-  try {
-    await sdk.stop();
-    playing.set(false);
-    return true;
-  } catch (error) {
-    toasts.warning(error);
-    return false;
-  }
+export function stopPlayback(): Promise<boolean> {
+  return press('stop', async (send) => {
+    try {
+      await send(async () => {
+        await sdk.stop();
+        playing.set(false);
+      });
+      return true;
+    } catch (error) {
+      toasts.warning(error);
+      return false;
+    }
+  });
 }
 
 /** Builds the pattern from the document as it stands and plays it from the cursor. */
@@ -116,9 +126,13 @@ export function stopDocument(): Promise<boolean> {
   return stopPlayback();
 }
 
-/** Play when stopped, stop when playing. */
+/**
+ * Play when stopped, stop when playing: as last pressed while that press is on its way (a
+ * second Space right after the first stops), else as the back end last answered.
+ */
 export function togglePlay(): Promise<boolean> {
-  return get(playing) ? stopDocument() : playDocument();
+  const on = pendingPress() ?? (get(playing) ? 'play' : 'stop');
+  return on === 'play' ? stopDocument() : playDocument();
 }
 
 /** On "stop": with repeat on, play again from the cursor; otherwise playing is over. */

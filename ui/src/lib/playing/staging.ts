@@ -57,11 +57,10 @@ export function stagedToken(pattern: Pattern): Promise<number | undefined> {
 }
 
 /**
- * Plays `pattern` from `start`: by its token when it is staged, else (or when the back end
- * no longer holds it) as its text. Any other failure is the play's own.
+ * Plays `pattern` from `start`: by `token` when it was staged (`stagedToken`), else (or when
+ * the back end no longer holds it) as its text. Any other failure is the play's own.
  */
-export async function playForm(pattern: Pattern, form: SendForm, start: number): Promise<unknown> {
-  const token = await stagedToken(pattern);
+export async function playForm(pattern: Pattern, form: SendForm, token: number | undefined, start: number): Promise<unknown> {
   if (token !== undefined) {
     try {
       return await sdk.playStaged(token, start);

@@ -56,7 +56,7 @@ def wait_for(condition, what):
 
 
 class SimCommands(unittest.TestCase):
-    def run_steps(self, *steps, devices="1001", answers=(), log=None, holds=()):
+    def run_steps(self, *steps, devices="1001", answers=(), log=None, faults=None, holds=()):
         """Runs the steps in one qs-invoke. Each "hold" step waits for the next of `holds` to
         return: it waits for what the vest receives (the frame log), which qs-invoke cannot see."""
         env = dict(os.environ, LD_LIBRARY_PATH=SIM_DIR, ORV_SIM_DEVICES=devices)
@@ -64,6 +64,8 @@ class SimCommands(unittest.TestCase):
         env["XDG_DATA_HOME"] = home
         if log:
             env["ORV_SIM_LOG"] = log
+        if faults:
+            env["ORV_SIM_FAULTS"] = faults
         args = [QS_INVOKE]
         for a in answers:
             args += ["--answer", a]
@@ -248,6 +250,40 @@ class SimCommands(unittest.TestCase):
         lines = self.run_steps(*steps[:4], ("plugin:sdk|play", {"staged": 2, "start": 0}),
                                ("plugin:sdk|play", {"staged": 3, "start": 0}), log=log)
         self.assertEqual([a.get("ok") is not None for a in self.answers(lines)[4:]], [True, True])
+
+    def test_a_staged_pattern_the_sdk_discards_gives_up_its_token_and_the_text_plays(self):
+        # The vest refuses the first play message: the SDK ends the effect and discards its
+        # pattern. Every later play of the token answers NotStaged, and the text still plays.
+        log = os.path.join(tempfile.mkdtemp(), "frames.jsonl")
+        text = json.dumps(pattern(sample(0, 0.2)))
+
+        def refused_and_discarded():
+            # A frame the loop sends after the refused one comes after the discard, which the
+            # loop's thread does before it sends anything else.
+            def after_the_refusal():
+                with open(log) as f:
+                    codes = [line["code"] for line in map(json.loads, f)]
+                return 1 in codes and codes.index(1) < len(codes) - 1
+            wait_for(lambda: os.path.exists(log) and after_the_refusal(), "a frame after the refused play")
+
+        lines = self.run_steps(("plugin:sdk|stage", {"pattern": text}),
+                               ("plugin:sdk|connect_to_device", {"device": None}),
+                               ("plugin:sdk|play", {"staged": 1, "start": 0}), ("hold", None),
+                               ("plugin:sdk|play", {"staged": 1, "start": 0}),
+                               ("plugin:sdk|play", {"pattern": text, "start": 0}), ("hold", None),
+                               ("plugin:sdk|play", {"staged": 1, "start": 0}),
+                               log=log, faults="error:0x01:1",
+                               holds=[refused_and_discarded,
+                                      lambda: wait_for(lambda: len(play_frames(log)) >= 2, "the text's play")])
+        stage, _, refused, staged, by_text, again = self.answers(lines)
+        self.assertEqual(stage.get("ok"), 1)
+        self.assertIsInstance(refused.get("ok"), int, lines)  # the SDK queued it; the vest refused it later
+        self.assertEqual(staged, {"command": "plugin:sdk|play", "error": "NotStaged"})
+        self.assertIsInstance(by_text.get("ok"), int, lines)
+        self.assertEqual(again, {"command": "plugin:sdk|play", "error": "NotStaged"})
+        frames = play_frames(log)
+        self.assertEqual(len(frames), 2)
+        self.assertEqual(frames[0], frames[1])  # the text plays what the staged pattern would have
 
     def test_a_stage_refuses_what_play_refuses_and_a_staged_play_needs_a_vest(self):
         bad = json.dumps(pattern(dict(sample(0, 0.2), signalIndex=300)))

@@ -155,9 +155,17 @@ Answer play(Call& call) {
   if (token) {
     auto staged = sdk.staged.find(*token);
     if (!staged) return fail(not_staged);
-    // The staged pattern stays loaded: it may be played again until it is replaced.
+    // The staged pattern stays loaded: it may be played again until it is replaced,
+    // unless the SDK discards it first (it does when the vest refuses one of its play
+    // messages). Its pattern ids are never drawn twice, so a refused play of a pattern
+    // given properties means that one is gone: its token goes too, and the page sends
+    // the text in its place.
     auto properties = play_properties(start);
     std::int32_t effect = orv_playEffect(sdk.instance, staged->sdk_pattern, &properties);
+    if (effect == ORV_ERROR_INVALID_PARAMETER) {
+      sdk.staged.forget(*token);
+      return fail(not_staged);
+    }
     if (auto e = sdk_error_from_code(effect)) return sdk_failure(*e);
     restart_clock(call.app(), clock, staged->span, start);
     return ok(effect);

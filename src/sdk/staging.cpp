@@ -20,4 +20,9 @@ std::optional<StagedPattern> StagedPatterns::find(std::uint64_t token) const {
   return std::nullopt;
 }
 
+void StagedPatterns::forget(std::uint64_t token) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(kept_, [&](const Entry& entry) { return entry.token == token; });
+}
+
 }  // namespace qs

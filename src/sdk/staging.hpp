@@ -35,6 +35,8 @@ class StagedPatterns {
   std::uint64_t keep(StagedPattern staged, std::vector<std::int32_t>& replaced);
   // The pattern under `token`, if it is still kept.
   std::optional<StagedPattern> find(std::uint64_t token) const;
+  // Lets `token` go (its SDK pattern is gone); later finds of it give nothing.
+  void forget(std::uint64_t token);
 
  private:
   struct Entry {

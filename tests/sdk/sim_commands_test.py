@@ -11,6 +11,7 @@ import os
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 QS_INVOKE, SIM_DIR = sys.argv[1], sys.argv[2]
@@ -37,26 +38,60 @@ def f32(x):
     return struct.unpack("f", struct.pack("f", x))[0]
 
 
+def play_frames(log):
+    """The play frames the vests have received so far, in order."""
+    if not os.path.exists(log):
+        return []
+    with open(log) as f:
+        return [line["frame"] for line in map(json.loads, f) if line["code"] == 1]
+
+
+def wait_for(condition, what):
+    """Waits until `condition()` holds; the deadline only turns a hang into a failure."""
+    deadline = time.monotonic() + 30
+    while not condition():
+        if time.monotonic() > deadline:
+            raise AssertionError("never came: " + what)
+        time.sleep(0.01)
+
+
 class SimCommands(unittest.TestCase):
-    def run_steps(self, *steps, devices="1001", events_ms=0, answers=(), log=None):
+    def run_steps(self, *steps, devices="1001", answers=(), log=None, faults=None, holds=()):
+        """Runs the steps in one qs-invoke. Each "hold" step waits for the next of `holds` to
+        return: it waits for what the vest receives (the frame log), which qs-invoke cannot see."""
         env = dict(os.environ, LD_LIBRARY_PATH=SIM_DIR, ORV_SIM_DEVICES=devices)
         home = tempfile.mkdtemp()
         env["XDG_DATA_HOME"] = home
         if log:
             env["ORV_SIM_LOG"] = log
+        if faults:
+            env["ORV_SIM_FAULTS"] = faults
         args = [QS_INVOKE]
         for a in answers:
             args += ["--answer", a]
-        if events_ms:
-            args += ["--events-ms", str(events_ms)]
         for name, value in steps:
             args.append(name)
             if value is not None:
                 args.append(json.dumps(value))
-        out = subprocess.run(args, env=env, capture_output=True, text=True, timeout=60)
-        self.assertEqual(out.returncode, 0, out.stderr)
-        self.home = home
-        return [json.loads(line) for line in out.stdout.splitlines()]
+        self.assertEqual(sum(1 for name, _ in steps if name == "hold"), len(holds))
+        with tempfile.TemporaryFile("w+") as out, tempfile.TemporaryFile("w+") as err:
+            process = subprocess.Popen(args, env=env, stdin=subprocess.PIPE, stdout=out, stderr=err, text=True)
+            try:
+                for hold in holds:
+                    hold()
+                    process.stdin.write("\n")
+                    process.stdin.flush()
+                process.stdin.close()
+                process.wait(timeout=60)
+            finally:
+                if process.poll() is None:
+                    process.kill()
+                    process.wait()
+            out.seek(0)
+            err.seek(0)
+            self.assertEqual(process.returncode, 0, err.read())
+            self.home = home
+            return [json.loads(line) for line in out.read().splitlines()]
 
     def answers(self, lines):
         return [line for line in lines if "command" in line]
@@ -82,7 +117,8 @@ class SimCommands(unittest.TestCase):
     def test_automatic_connection_answers_the_record_and_reports_states(self):
         lines = self.run_steps(("plugin:sdk|connect_to_device", {"device": None}),
                                ("plugin:sdk|scan_devices", None),
-                               ("plugin:sdk|disconnect_device", None), events_ms=300)
+                               ("plugin:sdk|disconnect_device", None),
+                               ("until:new_status", {"payload": "Disconnected"}))
         connect, scan, disconnect = self.answers(lines)
         self.assertEqual(connect["ok"]["outputType"], "AutoDetect")
         self.assertEqual(connect["ok"]["serialNumber"], 1001)
@@ -113,7 +149,8 @@ class SimCommands(unittest.TestCase):
         log = os.path.join(tempfile.mkdtemp(), "frames.jsonl")
         lines = self.run_steps(("plugin:sdk|connect_to_device", {"device": None}),
                                ("plugin:sdk|play", {"pattern": pattern(sample(0, 1.0)), "start": 0}),
-                               events_ms=1600, log=log)
+                               ("until:stop", None), ("hold", None), log=log,
+                               holds=[lambda: wait_for(lambda: play_frames(log), "the play frame")])
         connect, play = self.answers(lines)
         self.assertIsInstance(play.get("ok"), int, play)
         times = self.events(lines, "get_current_time")
@@ -122,11 +159,9 @@ class SimCommands(unittest.TestCase):
         self.assertEqual(times[65], f32(0.99))
         self.assertEqual(times[66], 0.0)
         self.assertEqual(self.events(lines, "stop"), [None])
-        with open(log) as f:
-            frames = [json.loads(line) for line in f]
-        plays = [f for f in frames if f["code"] == 1]
-        self.assertEqual(len(plays), 1, frames)
-        self.assertEqual(plays[0]["frame"][6:8], "03")  # the sample's signal index
+        plays = play_frames(log)
+        self.assertEqual(len(plays), 1, plays)
+        self.assertEqual(plays[0][6:8], "03")  # the sample's signal index
 
     def test_play_takes_the_pattern_as_its_text_alike(self):
         # The page sends the pattern's JSON text: the vest gets the same frames, and a bad
@@ -136,10 +171,10 @@ class SimCommands(unittest.TestCase):
         for form in (played, json.dumps(played)):
             log = os.path.join(tempfile.mkdtemp(), "frames.jsonl")
             lines = self.run_steps(("plugin:sdk|connect_to_device", {"device": None}),
-                                   ("plugin:sdk|play", {"pattern": form, "start": 0}), events_ms=500, log=log)
+                                   ("plugin:sdk|play", {"pattern": form, "start": 0}), ("hold", None), log=log,
+                                   holds=[lambda: wait_for(lambda: len(play_frames(log)) >= 2, "two play frames")])
             self.assertIsInstance(self.answers(lines)[1].get("ok"), int, lines)
-            with open(log) as f:
-                frames.append([line["frame"] for line in map(json.loads, f) if line["code"] == 1])
+            frames.append(play_frames(log))
         self.assertEqual(len(frames[0]), 2)
         self.assertEqual(frames[0], frames[1])
         bad = pattern(dict(sample(0, 0.2), signalIndex=300))
@@ -151,14 +186,14 @@ class SimCommands(unittest.TestCase):
     def test_resume_counts_from_its_current_time_and_stop_emits_stop_then_zero(self):
         lines = self.run_steps(("plugin:sdk|connect_to_device", {"device": None}),
                                ("plugin:sdk|resume", {"currentTime": 0.5, "pattern": pattern(sample(0, 1.0))}),
-                               events_ms=900)
+                               ("until:stop", None))
         times = self.events(lines, "get_current_time")
         self.assertEqual(len(times), 33 + 1)
         self.assertEqual(times[0], f32(f32(0.015) + f32(0.5)))
         self.assertEqual(times[-1], 0.5)
         lines = self.run_steps(("plugin:sdk|connect_to_device", {"device": None}),
                                ("plugin:sdk|play", {"pattern": pattern(sample(0, 0, repeat=0)), "start": 0}),
-                               ("plugin:sdk|pause", None), ("plugin:sdk|stop", None), events_ms=100)
+                               ("plugin:sdk|pause", None), ("plugin:sdk|stop", None))
         tail = [line for line in lines if line.get("command") == "plugin:sdk|pause"]
         self.assertEqual(tail[0]["ok"], None)
         after_stop = lines[[i for i, l in enumerate(lines) if l.get("command") == "plugin:sdk|stop"][0] - 2:]
@@ -168,7 +203,7 @@ class SimCommands(unittest.TestCase):
     def test_stop_of_a_running_clock_ends_with_stop_then_zero_and_nothing_after(self):
         lines = self.run_steps(("plugin:sdk|connect_to_device", {"device": None}),
                                ("plugin:sdk|play", {"pattern": pattern(sample(0, 0, repeat=0)), "start": 0}),
-                               ("sleep:100", None), ("plugin:sdk|stop", None), events_ms=200)
+                               ("until:get_current_time", {"count": 2}), ("plugin:sdk|stop", None))
         stop_at = [i for i, l in enumerate(lines) if l.get("command") == "plugin:sdk|stop"][0]
         clock = [(l["event"], l["payload"]) for l in lines if l.get("event") in ("stop", "get_current_time")]
         self.assertEqual(clock[-2:], [("stop", None), ("get_current_time", 0)])
@@ -176,30 +211,28 @@ class SimCommands(unittest.TestCase):
         after = [l for l in lines[stop_at:] if l.get("event") == "get_current_time" and l["payload"] != 0]
         self.assertEqual(after, [])
 
-    def play_frames(self, log):
-        if not os.path.exists(log):
-            return []
-        with open(log) as f:
-            return [line["frame"] for line in map(json.loads, f) if line["code"] == 1]
-
     def test_a_staged_pattern_plays_by_its_token_as_its_text_would(self):
         played = pattern(sample(0, 0.2), sample(0.1, 0.3))
         by_text = os.path.join(tempfile.mkdtemp(), "frames.jsonl")
         self.run_steps(("plugin:sdk|connect_to_device", {"device": None}),
-                       ("plugin:sdk|play", {"pattern": json.dumps(played), "start": 0}), events_ms=500, log=by_text)
+                       ("plugin:sdk|play", {"pattern": json.dumps(played), "start": 0}), ("hold", None), log=by_text,
+                       holds=[lambda: wait_for(lambda: len(play_frames(by_text)) >= 2, "two play frames")])
         by_token = os.path.join(tempfile.mkdtemp(), "frames.jsonl")
-        # Staged before the vest connects; played twice: a staged pattern stays until it is replaced.
+        # Staged before the vest connects; played twice, the second play once the first has
+        # reached the vest and its clock has ended: a staged pattern stays until it is replaced.
         lines = self.run_steps(("plugin:sdk|stage", {"pattern": json.dumps(played)}),
                                ("plugin:sdk|connect_to_device", {"device": None}),
-                               ("plugin:sdk|play", {"staged": 1, "start": 0}), ("sleep:400", None),
-                               ("plugin:sdk|play", {"staged": 1, "start": 0}),
-                               events_ms=500, log=by_token)
+                               ("plugin:sdk|play", {"staged": 1, "start": 0}), ("until:stop", None), ("hold", None),
+                               ("plugin:sdk|play", {"staged": 1, "start": 0}), ("until:stop", {"count": 2}),
+                               ("hold", None), log=by_token,
+                               holds=[lambda: wait_for(lambda: len(play_frames(by_token)) >= 2, "the first play"),
+                                      lambda: wait_for(lambda: len(play_frames(by_token)) >= 4, "the second play")])
         stage, _, first, second = self.answers(lines)
         self.assertEqual(stage, {"command": "plugin:sdk|stage", "ok": 1})
         self.assertIsInstance(first.get("ok"), int, lines)
         self.assertIsInstance(second.get("ok"), int, lines)
-        self.assertEqual(len(self.play_frames(by_text)), 2)
-        self.assertEqual(self.play_frames(by_token), self.play_frames(by_text) * 2)
+        self.assertEqual(len(play_frames(by_text)), 2)
+        self.assertEqual(play_frames(by_token), play_frames(by_text) * 2)
         # Its clock ends where the pattern's would: at 0.4 s, then the stop and 0.
         self.assertEqual(self.events(lines, "stop"), [None, None])
 
@@ -213,10 +246,44 @@ class SimCommands(unittest.TestCase):
         answers = self.answers(lines)[1:]
         self.assertEqual([a.get("ok") for a in answers[:3]], [1, 2, 3])
         self.assertEqual([a.get("error") for a in answers[3:]], ["NotStaged"] * 4)
-        self.assertEqual(self.play_frames(log), [])
+        self.assertEqual(play_frames(log), [])
         lines = self.run_steps(*steps[:4], ("plugin:sdk|play", {"staged": 2, "start": 0}),
                                ("plugin:sdk|play", {"staged": 3, "start": 0}), log=log)
         self.assertEqual([a.get("ok") is not None for a in self.answers(lines)[4:]], [True, True])
+
+    def test_a_staged_pattern_the_sdk_discards_gives_up_its_token_and_the_text_plays(self):
+        # The vest refuses the first play message: the SDK ends the effect and discards its
+        # pattern. Every later play of the token answers NotStaged, and the text still plays.
+        log = os.path.join(tempfile.mkdtemp(), "frames.jsonl")
+        text = json.dumps(pattern(sample(0, 0.2)))
+
+        def refused_and_discarded():
+            # A frame the loop sends after the refused one comes after the discard, which the
+            # loop's thread does before it sends anything else.
+            def after_the_refusal():
+                with open(log) as f:
+                    codes = [line["code"] for line in map(json.loads, f)]
+                return 1 in codes and codes.index(1) < len(codes) - 1
+            wait_for(lambda: os.path.exists(log) and after_the_refusal(), "a frame after the refused play")
+
+        lines = self.run_steps(("plugin:sdk|stage", {"pattern": text}),
+                               ("plugin:sdk|connect_to_device", {"device": None}),
+                               ("plugin:sdk|play", {"staged": 1, "start": 0}), ("hold", None),
+                               ("plugin:sdk|play", {"staged": 1, "start": 0}),
+                               ("plugin:sdk|play", {"pattern": text, "start": 0}), ("hold", None),
+                               ("plugin:sdk|play", {"staged": 1, "start": 0}),
+                               log=log, faults="error:0x01:1",
+                               holds=[refused_and_discarded,
+                                      lambda: wait_for(lambda: len(play_frames(log)) >= 2, "the text's play")])
+        stage, _, refused, staged, by_text, again = self.answers(lines)
+        self.assertEqual(stage.get("ok"), 1)
+        self.assertIsInstance(refused.get("ok"), int, lines)  # the SDK queued it; the vest refused it later
+        self.assertEqual(staged, {"command": "plugin:sdk|play", "error": "NotStaged"})
+        self.assertIsInstance(by_text.get("ok"), int, lines)
+        self.assertEqual(again, {"command": "plugin:sdk|play", "error": "NotStaged"})
+        frames = play_frames(log)
+        self.assertEqual(len(frames), 2)
+        self.assertEqual(frames[0], frames[1])  # the text plays what the staged pattern would have
 
     def test_a_stage_refuses_what_play_refuses_and_a_staged_play_needs_a_vest(self):
         bad = json.dumps(pattern(dict(sample(0, 0.2), signalIndex=300)))
@@ -239,7 +306,7 @@ class SimCommands(unittest.TestCase):
         for resume in ({"currentTime": 0.5, "pattern": muted}, {"currentTime": 0.5, "staged": 1}):
             lines = self.run_steps(("plugin:sdk|connect_to_device", {"device": None}),
                                    ("plugin:sdk|stage", {"pattern": muted}),
-                                   ("plugin:sdk|resume", resume), events_ms=900)
+                                   ("plugin:sdk|resume", resume), ("until:stop", None))
             counted.append(self.events(lines, "get_current_time"))
         self.assertEqual(len(counted[0]), 33 + 1)
         self.assertEqual(counted[1], counted[0])

@@ -37,5 +37,20 @@ TEST(StagedPatterns, ATokenIsNeverDrawnAgainSoAGoneOneNamesNothing) {
   EXPECT_FALSE(staged.find(tokens.back() + 1));
 }
 
+TEST(StagedPatterns, AForgottenTokenNamesNothingAndTheOthersStay) {
+  StagedPatterns staged;
+  std::vector<std::int32_t> replaced;
+  auto a = staged.keep({10, {}}, replaced);
+  auto b = staged.keep({11, {}}, replaced);
+  staged.forget(a);
+  staged.forget(a);
+  EXPECT_FALSE(staged.find(a));
+  EXPECT_EQ(staged.find(b)->sdk_pattern, 11);
+  // Its place is free: the next stage pushes nothing out.
+  auto c = staged.keep({12, {}}, replaced);
+  EXPECT_TRUE(replaced.empty());
+  EXPECT_EQ(staged.find(c)->sdk_pattern, 12);
+}
+
 }  // namespace
 }  // namespace qs

@@ -10,7 +10,11 @@
 //
 // Each command runs once the one before it has answered; a NAME of the form
 // event:EVENT sends the interface event EVENT with ARGS_JSON as its payload,
-// and sleep:MS waits that many milliseconds before the next step.
+// until:EVENT waits until the back end has emitted EVENT ARGS_JSON's "count"
+// times since the start (1 unless given), counting only those with its
+// "payload" when it has one; hold waits for a line on the standard input (the
+// caller's go-ahead, once it has seen what it waits for outside); sleep:MS
+// waits that many milliseconds before the next step.
 // Prints one JSON line per answer ({"command":NAME,"ok":VALUE} or {"command":NAME,"error":VALUE}),
 // per event ({"event":NAME,"payload":VALUE}), per window operation
 // ({"window":OP,"value":VALUE}), per dialog ({"dialog":KIND,"value":{...}})
@@ -21,6 +25,7 @@
 #include "shell/headless_host.hpp"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <future>
 #include <iostream>
@@ -37,6 +42,35 @@ void print(const qs::Json& line) {
   std::lock_guard lock(print_mutex);
   std::cout << line.dump(-1, ' ', false, qs::Json::error_handler_t::replace) << std::endl;
 }
+
+// Every event emitted so far, for until:EVENT.
+class Emitted {
+ public:
+  void add(const std::string& name, const qs::Json& payload) {
+    {
+      std::lock_guard lock(mutex_);
+      seen_.emplace_back(name, payload);
+    }
+    changed_.notify_all();
+  }
+  // Waits until `name` has been emitted `count` times (with `payload`, unless it is absent).
+  void wait(const std::string& name, const qs::Json& args) {
+    const std::size_t count = args.value("count", std::size_t{1});
+    const bool any = !args.contains("payload");
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] {
+      std::size_t n = 0;
+      for (const auto& [seen, payload] : seen_)
+        if (seen == name && (any || payload == args["payload"])) ++n;
+      return n >= count;
+    });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::pair<std::string, qs::Json>> seen_;  // guarded by mutex_
+};
 
 [[noreturn]] void usage(const std::string& why) {
   std::cerr << "qs-invoke: " << why << "\n"
@@ -93,9 +127,14 @@ int main(int argc, char** argv) {
     }
   }
 
-  qs::HeadlessHost host([](const std::string& kind, const std::string& name, const qs::Json& value) {
-    if (kind == "event") print({{"event", name}, {"payload", value}});
-    else print({{kind, name}, {"value", value}});
+  Emitted emitted;
+  qs::HeadlessHost host([&emitted](const std::string& kind, const std::string& name, const qs::Json& value) {
+    if (kind == "event") {
+      print({{"event", name}, {"payload", value}});
+      emitted.add(name, value);
+    } else {
+      print({{kind, name}, {"value", value}});
+    }
   });
   for (auto& a : answers) host.dialogs().add_answer(a);
 
@@ -126,6 +165,15 @@ int main(int argc, char** argv) {
     for (auto& step : steps) {
       if (step.name.starts_with("sleep:")) {
         std::this_thread::sleep_for(std::chrono::milliseconds(std::stol(step.name.substr(6))));
+        continue;
+      }
+      if (step.name.starts_with("until:")) {
+        emitted.wait(step.name.substr(6), step.args);
+        continue;
+      }
+      if (step.name == "hold") {
+        std::string line;
+        std::getline(std::cin, line);
         continue;
       }
       std::promise<void> answered;

@@ -5,6 +5,11 @@
 //   ORV_SIM_LATENCY_MS  delay of every answer in milliseconds (default 0)
 //   ORV_SIM_LOG         file receiving one JSON line per frame the vests get:
 //                       {"time": seconds on the monotonic clock, "code": command byte, "frame": hex}
+//   ORV_SIM_FAULTS      comma-separated faults every vest applies, each KIND:COMMAND[:COUNT]:
+//                       KIND one of drop, late, badcrc, error (an error frame of 0xFC,
+//                       the board's refusal of a command's parameters), unplug; COMMAND
+//                       the command byte (decimal or 0x hex, 0 = any); COUNT the number
+//                       of such commands it applies to (default 1)
 //   ORV_SIM_CONTROL     a FIFO (made by the test) read for the life of the process, one
 //                       word a line: "unplug" pulls every vest out, "plug" puts them back
 //                       in, as a hand on the cable would while the program runs
@@ -17,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -73,6 +79,40 @@ std::vector<std::uint32_t> serialsFromEnvironment() {
   return serials;
 }
 
+std::optional<Fault::Kind> faultKind(const std::string& name) {
+  if (name == "drop") return Fault::Kind::Drop;
+  if (name == "late") return Fault::Kind::Late;
+  if (name == "badcrc") return Fault::Kind::BadCrc;
+  if (name == "error") return Fault::Kind::Error;
+  if (name == "unplug") return Fault::Kind::Unplug;
+  return std::nullopt;
+}
+
+std::vector<Fault> faultsFromEnvironment() {
+  std::vector<Fault> faults;
+  const char* text = std::getenv("ORV_SIM_FAULTS");
+  if (!text) return faults;
+  std::stringstream in(text);
+  for (std::string item; std::getline(in, item, ',');) {
+    std::stringstream parts(item);
+    std::string kind, command, count;
+    std::getline(parts, kind, ':');
+    std::getline(parts, command, ':');
+    std::getline(parts, count, ':');
+    const auto k = faultKind(kind);
+    if (!k || command.empty()) {
+      std::fprintf(stderr, "orv-sim: unknown ORV_SIM_FAULTS item \"%s\"\n", item.c_str());
+      continue;
+    }
+    Fault fault;
+    fault.kind = *k;
+    fault.command = static_cast<std::uint8_t>(std::strtoul(command.c_str(), nullptr, 0));
+    if (!count.empty()) fault.count = static_cast<int>(std::strtol(count.c_str(), nullptr, 10));
+    faults.push_back(fault);
+  }
+  return faults;
+}
+
 // The frame log lives as long as the process (the boards' threads write to
 // it until the end); held here so that the leak checker sees it kept.
 FrameLog* volatile kept_log = nullptr;
@@ -125,12 +165,14 @@ void configure() {
     kept_log = log;
     if (!log->ok()) std::fprintf(stderr, "orv-sim: cannot write ORV_SIM_LOG file %s\n", path);
   }
+  const std::vector<Fault> faults = faultsFromEnvironment();
   std::vector<std::shared_ptr<Board>> boards;
   for (std::uint32_t serial : serialsFromEnvironment()) {
     auto board = vests.plug(serial);
     boards.push_back(board);
     board->setLatency(delay.count() > 0 ? delay : std::chrono::milliseconds(0));
     if (log && log->ok()) board->setObserver([log](const ReceivedFrame& f) { log->write(f); });
+    for (const Fault& fault : faults) board->addFault(fault);
   }
   if (const char* control = std::getenv("ORV_SIM_CONTROL"); control && *control) followControl(control, std::move(boards));
 }

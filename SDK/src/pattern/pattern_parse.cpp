@@ -263,11 +263,11 @@ class Reader {
       if (index >= kActuatorCount) return scan_.skipValue();
       const Scalar v = scan_.readScalar();
       std::uint8_t& byte = weights.bytes[index];
-      // An integer keeps its low 8 bits, a float is truncated and saturated, a boolean is 0 or 1.
+      // An integer keeps its low 8 bits, a float is truncated first, a boolean is 0 or 1.
       switch (v.kind) {
         case Scalar::Kind::Unsigned: byte = static_cast<std::uint8_t>(v.u); break;
         case Scalar::Kind::Integer: byte = static_cast<std::uint8_t>(v.i); break;
-        case Scalar::Kind::Float: byte = byteOf(v.d); break;
+        case Scalar::Kind::Float: byte = lowByteOf(v.d); break;
         case Scalar::Kind::Boolean: byte = v.b ? 1 : 0; break;
         default: weights.allNumbers = false; break;
       }

@@ -23,6 +23,14 @@ inline std::uint8_t byteOf(float value) { return saturatingTrunc<std::uint8_t>(v
 inline std::uint8_t byteOf(double value) { return saturatingTrunc<std::uint8_t>(value); }
 inline std::int32_t int32Of(float value) { return saturatingTrunc<std::int32_t>(value); }
 
+// A float read where an integer byte belongs gives what that integer would: it is
+// truncated toward zero to a 64-bit integer (saturating beyond the integers'
+// range; a NaN gives 0), and that keeps its low 8 bits. -3.0 gives 253, 300.7 gives 44.
+inline std::uint8_t lowByteOf(double value) {
+  if (value < 0) return static_cast<std::uint8_t>(saturatingTrunc<std::int64_t>(value));
+  return static_cast<std::uint8_t>(saturatingTrunc<std::uint64_t>(value));
+}
+
 // max(lo, min(hi, value)); a NaN gives 0.
 inline float clampOrZero(float value, float lo, float hi) {
   if (std::isnan(value)) return 0.0f;

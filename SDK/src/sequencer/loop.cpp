@@ -303,18 +303,26 @@ void Sequencer::processPlayList() {
   const std::uint32_t mask = ~audibleSlots;
   sendMuteMask(mask);
   board_.setDesiredMute(mask);
-  // The list's order decides who is heard; the start order is the order the
-  // effects were asked for, so that effects asked within one turn reach the
-  // board as they would a moment apart (and the first asked gets the last
-  // free slot). Listed effects first: they only take their muted flag.
-  std::vector<bool> mutedOf(playing.size());
-  for (std::size_t i = 0; i < playing.size(); ++i) {
-    mutedOf[i] = i >= audible;
-    if (std::find(taken.begin(), taken.end(), playing[i]) == taken.end()) playing[i]->start(mutedOf[i]);
-  }
-  for (const auto& effect : taken) {
-    const auto at = std::find(playing.begin(), playing.end(), effect);
-    effect->start(mutedOf[static_cast<std::size_t>(at - playing.begin())]);
+  // Starts follow the list: the audible effects first, so that the last free
+  // slots go to the effects heard, and each part in priority and slot-count
+  // order. The list puts a newcomer ahead of its equals; among effects it holds
+  // equal, the asked order decides, as it would had they been asked a moment
+  // apart. Listed effects only take their muted flag.
+  const auto askedRank = [&](const std::shared_ptr<Sequence>& effect) {
+    return std::find(taken.begin(), taken.end(), effect) - taken.begin();
+  };
+  const auto equals = [&](std::size_t a, std::size_t b) {
+    return (a < audible) == (b < audible) && playing[a]->priority() == playing[b]->priority() &&
+           playing[a]->slotCount() == playing[b]->slotCount();
+  };
+  std::vector<std::shared_ptr<Sequence>> run;
+  for (std::size_t first = 0; first < playing.size();) {
+    std::size_t end = first + 1;
+    while (end < playing.size() && equals(first, end)) ++end;
+    run.assign(playing.begin() + static_cast<std::ptrdiff_t>(first), playing.begin() + static_cast<std::ptrdiff_t>(end));
+    std::stable_sort(run.begin(), run.end(), [&](const auto& a, const auto& b) { return askedRank(a) < askedRank(b); });
+    for (const auto& effect : run) effect->start(first >= audible);
+    first = end;
   }
 }
 

@@ -144,7 +144,8 @@ class Generator {
     return std::to_string(below(256));
   }
   std::string weight() {
-    static const std::vector<std::string> odd = {"1.5", "255.9", "300.0", "-3", "-3.5", "true", "false", "1e2", "-0"};
+    static const std::vector<std::string> odd = {"1.5",   "255.9", "300.0", "300.7", "-3",   "-3.5", "-3.0",
+                                                "true",  "false", "1e2",   "-0",    "1e9", "1e30", "-1e30"};
     if (chance(8)) return pick(odd);
     return std::to_string(below(chance(90) ? 101 : 400));
   }

@@ -216,7 +216,29 @@ TEST(PatternRefusals, AcceptedForms) {
                 ->sampleAt(0, 0)
                 .keyframes[0]
                 .intensities,
-            (std::array<std::uint8_t, 20>{1, 0, 1, 255, 44, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255}));
+            (std::array<std::uint8_t, 20>{1, 0, 1, 255, 44, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+}
+
+// A weight is read as an unsigned byte: an integer keeps its low 8 bits, and a
+// float gives what the integer it truncates to gives.
+TEST(PatternRefusals, WeightsKeepTheLowByteOfTheirInteger) {
+  const struct {
+    const char* weight;
+    std::uint8_t byte;
+  } cases[] = {
+      {"-3", 253}, {"300", 44}, {"256", 0}, {"-256", 0}, {"-1", 255}, {"18446744073709551615", 255},
+      {"-3.0", 253}, {"-3.9", 253}, {"300.7", 44}, {"255.9", 255}, {"256.0", 0}, {"-0.5", 0}, {"-1.5", 255},
+      {"1.9", 1}, {"1e9", 0}, {"4294967296.5", 0}, {"9223372036854775808.0", 0},
+      // beyond the integers' range: saturated first
+      {"1e30", 255}, {"-1e30", 0}, {"18446744073709551616.0", 255},
+  };
+  for (const auto& c : cases) {
+    Json weights = Json::parse(std::string("[") + c.weight + "]");
+    for (int a = 1; a < 20; ++a) weights.push_back(7);
+    const auto pattern = loadClean(onePattern(sample(Json::array({weightsKey(0, weights)}))));
+    ASSERT_NE(pattern, nullptr) << c.weight;
+    EXPECT_EQ(pattern->sampleAt(0, 0).keyframes[0].intensities[0], c.byte) << c.weight;
+  }
 }
 
 }  // namespace

@@ -27,15 +27,14 @@ TEST_F(Scheduling, FewerSlotsLeadAtEqualPriorityAndTheBudgetMutesTheRest) {
     signals.push_back(f.header.signalIndex);
     EXPECT_EQ((f.header.flags & protocol::play::kFlagMuted) != 0, f.header.signalIndex == 5) << int(f.header.signalIndex);
   }
-  // Started in the order asked; heard by the list's order.
-  EXPECT_EQ(signals, (std::vector<int>{5, 5, 5, 5, 5, 4, 4, 4, 4, 2, 2}));
+  // Started, as heard, in the list's order, the audible first.
+  EXPECT_EQ(signals, (std::vector<int>{2, 2, 4, 4, 4, 4, 5, 5, 5, 5, 5}));
   // The states follow the frames on the sequencing thread: wait for them, not just the frames.
   EXPECT_TRUE(eventually([&] { return orv_effectState(id_, two) == ORV_EFFECT_PLAYING; }));
   EXPECT_TRUE(eventually([&] { return orv_effectState(id_, four) == ORV_EFFECT_PLAYING; }));
   EXPECT_TRUE(eventually([&] { return orv_effectState(id_, five) == ORV_EFFECT_MUTED; }));
-  // The five-slot effect took slots 0-4 and is muted, as is every free slot;
-  // the four-slot effect's 5-8 and the two-slot effect's 9-10 sound.
-  EXPECT_TRUE(eventually([&] { return board->mutedMask() == (kSlotBits & ~0x7E0u); }));
+  // Slots 0-1 and 2-5 sound; the five-slot effect's 6-10 and every free slot are muted.
+  EXPECT_TRUE(eventually([&] { return board->mutedMask() == (kSlotBits & ~0x3Fu); }));
 
   // A newcomer of priority 1 goes first and pushes the four-slot effect over the budget.
   auto urgent = properties();
@@ -50,7 +49,7 @@ TEST_F(Scheduling, FewerSlotsLeadAtEqualPriorityAndTheBudgetMutesTheRest) {
   EXPECT_EQ(orv_effectState(id_, first), ORV_EFFECT_PLAYING);
   EXPECT_EQ(orv_effectState(id_, two), ORV_EFFECT_PLAYING);
   EXPECT_EQ(orv_effectState(id_, five), ORV_EFFECT_MUTED);
-  const uint32_t audible = 0x3u << 9 | 0x1Fu << 11;  // the two-slot effect and the newcomer (slots 11-15)
+  const uint32_t audible = 0x3u | 0x1Fu << 11;  // the two-slot effect and the newcomer (slots 11-15)
   EXPECT_TRUE(eventually([&] { return board->mutedMask() == (kSlotBits & ~audible); }));
   EXPECT_TRUE(logged("[T | Sequence] Sequence already playing (ID: "));
 }

@@ -1,6 +1,7 @@
-// Effects asked for within one turn of the sequencing loop start in the order
-// they were asked, as they do when asked a moment apart; the playing list's
-// priority order still decides which of them are heard. Nothing here is left
+// Effects asked for within one turn of the sequencing loop start as the playing
+// list ranks them: the audible ones first, each part by priority and then slot
+// count; effects the list holds equal start in the order they were asked, as
+// they do when asked a moment apart. Nothing here is left
 // to timing: the effects are queued before the loop's first turn, or from the
 // board's side while the loop waits inside a send, so one play-list step
 // always takes them all.
@@ -59,20 +60,34 @@ const std::vector<Case>& cases() {
     c.push_back({"FiveAtEqualPriority",
                  {{1, 5, 1}, {2, 5, 1}, {3, 5, 1}, {4, 5, 1}, {5, 5, 1}},
                  {heard(1), heard(2), heard(3), heard(4), heard(5)}});
-    // Listed 7, 5, 3 by priority: 7 and 5 fit the budget (5 + 2), 3 makes it 12.
+    // Listed 7, 5, 3 by priority: 7 and 5 fit the budget (5 + 2), 3 makes it
+    // 12 and, though asked first, starts after them.
     c.push_back({"MixedPriorities",
                  {{3, 5, 5}, {7, 1, 5}, {5, 3, 2}},
-                 repeated(repeated(repeated({}, 5, heard(3, true)), 5, heard(7)), 2, heard(5))});
+                 repeated(repeated(repeated({}, 5, heard(7)), 2, heard(5)), 5, heard(3, true))});
     // Listed 2, 4, 5 by slot count: 2 + 4 fit the budget, 5 makes it 11.
     c.push_back({"MixedSlotCounts",
                  {{5, 5, 5}, {4, 5, 4}, {2, 5, 2}},
-                 repeated(repeated(repeated({}, 5, heard(5, true)), 4, heard(4)), 2, heard(2))});
+                 repeated(repeated(repeated({}, 2, heard(2)), 4, heard(4)), 5, heard(5, true))});
+    // Equals across the budget: the list puts each newcomer ahead of its
+    // equals (8, 7, 3), so the first asked is the one muted; it starts after
+    // the two heard, and those start in the order asked.
+    c.push_back({"EqualsAcrossTheBudget",
+                 {{3, 5, 5}, {7, 5, 5}, {8, 5, 5}},
+                 repeated(repeated(repeated({}, 5, heard(7)), 5, heard(8)), 5, heard(3, true))});
     // Nineteen slots held: the first asked takes the last one, the second is
     // refused and tries again.
     c.push_back({"TheFirstAskedTakesTheLastFreeSlot",
                  {{3, 5, 1}, {7, 5, 1}},
                  {heard(3), heard(7), heard(7)},
                  {{11, 9, 5}, {12, 9, 5}, {13, 9, 5}, {14, 9, 4}},
+                 true});
+    // Nineteen slots held, ten of them heard: a muted low-priority effect asked
+    // first leaves the last slot to the audible high-priority one asked with it.
+    c.push_back({"TheAudibleTakesTheLastFreeSlotFromAMutedOneAskedFirst",
+                 {{3, 9, 1}, {7, 1, 1}},
+                 {heard(7), heard(3, true), heard(3, true)},
+                 {{11, 2, 5}, {12, 2, 5}, {13, 2, 5}, {14, 2, 4}},
                  true});
     return c;
   }();

@@ -75,11 +75,16 @@ bool take_lifted_bodies(const Json& envelope, BridgeBodies& bodies, std::vector<
   auto lifted = envelope.find("lifted");
   auto ids = envelope.find("bodies");
   if (ids == envelope.end()) return true;  // the texts came beside the message, if any
-  if (!ids->is_array()) return false;
-  if (!texts.empty()) {
+  // Refused before any is taken: the ids named are spent all the same.
+  const auto refuse = [&] {
+    if (ids->is_string()) bodies.spend_unused(ids->get_ref<const std::string&>());
+    if (ids->is_array())
+      for (const Json& id : *ids)
+        if (id.is_string()) bodies.spend_unused(id.get_ref<const std::string&>());
     texts.clear();
     return false;
-  }
+  };
+  if (!ids->is_array() || !texts.empty()) return refuse();
   auto message = envelope.find("message");
   const Json* name = message != envelope.end() && message->is_object() && message->contains("name")
                          ? &(*message)["name"]

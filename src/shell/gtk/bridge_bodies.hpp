@@ -13,12 +13,20 @@
 // the reply names an id, and the bridge script fetches the answer under it,
 // with the key, once.
 //
+// A body's message follows it at once and an answer's fetch its reply, unless
+// the page went meanwhile or one of an invoke's bodies was refused: what waits
+// longer than max_age is dropped, oldest first, with a line on the standard
+// error stream, at the next call, so that leftovers never hold the room of the
+// bodies and answers to come. A dropped body's id is spent.
+//
 // Window thread only (the scheme's requests and the script messages both
 // arrive there).
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -61,6 +69,9 @@ struct BodyRequest {
 
 class BridgeBodies {
  public:
+  using Clock = std::chrono::steady_clock;
+  using Now = std::function<Clock::time_point()>;
+  using Log = std::function<void(const std::string& line)>;
   // Bounds of what may wait for its message.
   static constexpr std::size_t max_waiting = 16;
   static constexpr std::size_t max_bytes = 64u << 20;
@@ -72,14 +83,17 @@ class BridgeBodies {
   // themselves would have waited in the script-message path. Only a page
   // that stops fetching reaches the bound, and its oldest answers go then.
   static constexpr std::size_t default_answer_bytes = std::size_t{1} << 30;
+  // How long a body may wait for its message, and an answer for its fetch.
+  static constexpr std::chrono::seconds max_age{60};
 
-  explicit BridgeBodies(std::size_t answer_bytes = default_answer_bytes) : answer_bytes_(answer_bytes) {}
+  // `now` and `log` stand in for the clock and the standard error stream in tests.
+  explicit BridgeBodies(std::size_t answer_bytes = default_answer_bytes, Now now = Clock::now, Log log = {});
 
   // The id of a body request that may be read and kept, or nothing for one
   // that gets nothing: not the main view's top frame on `origin` with its key,
   // not a POST under the body path with a well-formed new id, no command or
   // argument named, or a body larger than what may wait.
-  std::optional<std::string> admit(const BodyRequest& request, std::string_view origin) const;
+  std::optional<std::string> admit(const BodyRequest& request, std::string_view origin);
 
   // How many bytes a body may have now.
   std::size_t room() const { return max_bytes - bytes_; }
@@ -91,6 +105,9 @@ class BridgeBodies {
   // The body under `id` for `command`'s argument `argument`, taken for good.
   // A body asked for by another command or argument is gone all the same.
   std::optional<std::string> take(const std::string& id, std::string_view command, std::string_view argument);
+  // Spends `id` for a message refused before its bodies were taken: the body
+  // under it, if any, is dropped.
+  void spend_unused(const std::string& id);
 
   std::size_t waiting() const { return bodies_.size(); }
 
@@ -107,18 +124,29 @@ class BridgeBodies {
     std::string command;
     std::string argument;
     std::string text;
+    Clock::time_point since;
+  };
+  struct Answer {
+    std::string id;
+    std::string text;
+    Clock::time_point since;
   };
   bool from_bridge_script(const BodyRequest& request, std::string_view origin) const;
   bool seen(const std::string& id) const { return bodies_.contains(id) || spent_.contains(id); }
   void spend(const std::string& id);
+  // Drops what has waited longer than max_age.
+  void expire();
+  void drop_oldest_answer(const std::string& why);
 
   std::map<std::string, Body, std::less<>> bodies_;
   std::size_t bytes_ = 0;
   std::set<std::string, std::less<>> spent_;
   std::deque<std::string> spent_order_;
-  std::deque<std::pair<std::string, std::string>> answers_;  // id, answer; oldest first
-  std::size_t answer_bytes_;                                  // the bound
-  std::size_t answers_waiting_ = 0;                           // bytes of answers_
+  std::deque<Answer> answers_;       // oldest first
+  std::size_t answer_bytes_;         // the bound
+  std::size_t answers_waiting_ = 0;  // bytes of answers_
+  Now now_;
+  Log log_;
 };
 
 // True when `id` is what the bridge script draws: 32 lowercase hex digits.

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <vector>
 
 namespace qs::gtk {
 namespace {
@@ -137,6 +139,89 @@ TEST(BridgeBodies, BoundsWhatWaitsForItsMessage) {
   EXPECT_TRUE(large.keep(id(2), "c", "a", "y"));
 }
 
+// A clock the test moves, and the log lines written.
+struct Aging {
+  BridgeBodies::Clock::time_point now{};
+  std::vector<std::string> lines;
+  BridgeBodies bodies(std::size_t answer_bytes = BridgeBodies::default_answer_bytes) {
+    return BridgeBodies(
+        answer_bytes, [this] { return now; }, [this](const std::string& line) { lines.push_back(line); });
+  }
+};
+
+std::string nth_id(std::size_t i) {
+  std::string s(32, '0');
+  for (std::size_t k = 0; k < 8; ++k) s[31 - k] = "0123456789abcdef"[(i >> (4 * k)) & 15];
+  return s;
+}
+
+TEST(BridgeBodies, BodiesWhoseMessageNeverComesAreDroppedOnceTooOldAndTheirIdsSpent) {
+  Aging aging;
+  BridgeBodies bodies = aging.bodies();
+  for (std::size_t i = 0; i < BridgeBodies::max_waiting; ++i)
+    ASSERT_TRUE(bodies.keep(nth_id(i), "plugin:sdk|play", "pattern", "x")) << i;
+  aging.now += BridgeBodies::max_age;
+  EXPECT_FALSE(bodies.keep(nth_id(100), "plugin:sdk|play", "pattern", "x")) << "full, none too old yet";
+  EXPECT_TRUE(aging.lines.empty());
+
+  aging.now += std::chrono::milliseconds(1);
+  Posted p;
+  p.path = std::string(bridge_body_prefix) + nth_id(100);
+  EXPECT_TRUE(bodies.admit(p.request(), origin)) << "the leftovers no longer hold the room";
+  EXPECT_EQ(bodies.waiting(), 0u);
+  ASSERT_EQ(aging.lines.size(), BridgeBodies::max_waiting);
+  EXPECT_EQ(aging.lines[0],
+            "bridge: a body of plugin:sdk|play for its argument \"pattern\" (1 bytes) is dropped, its message not "
+            "come in 60 s");
+  for (std::size_t i = 0; i < BridgeBodies::max_waiting; ++i) {
+    EXPECT_FALSE(bodies.take(nth_id(i), "plugin:sdk|play", "pattern")) << i << " taken after it was dropped";
+    EXPECT_FALSE(bodies.keep(nth_id(i), "plugin:sdk|play", "pattern", "x")) << i << " posted again";
+  }
+
+  // Its bytes go with it; a younger body stays.
+  BridgeBodies large = aging.bodies();
+  ASSERT_TRUE(large.keep(nth_id(0), "c", "a", std::string(BridgeBodies::max_bytes - 1, 'x')));
+  aging.now += std::chrono::seconds(30);
+  ASSERT_TRUE(large.keep(nth_id(1), "c", "a", "y"));
+  EXPECT_EQ(large.room(), 0u);
+  aging.now += std::chrono::seconds(31);
+  EXPECT_EQ(large.take(nth_id(1), "c", "a"), "y") << "30 s old is young enough";
+  EXPECT_EQ(large.room(), BridgeBodies::max_bytes);
+  EXPECT_FALSE(large.take(nth_id(0), "c", "a"));
+}
+
+TEST(BridgeBodies, LongAnswersNeverFetchedAreDroppedOnceTooOldOrPastTheBound) {
+  Posted p;
+  BodyRequest fetch = p.request();
+  fetch.method = "GET";
+  fetch.origin = nullptr;
+  std::vector<std::string> paths;
+  for (std::size_t i = 0; i < 4; ++i) paths.push_back(std::string(bridge_answer_prefix) + nth_id(i));
+  auto collect = [&](BridgeBodies& bodies, std::size_t i) {
+    BodyRequest r = fetch;
+    r.path = paths[i];
+    return bodies.collect(r, origin);
+  };
+  Aging aging;
+  BridgeBodies bodies = aging.bodies(300);
+  bodies.park(nth_id(0), std::string(100, 'a'));
+  aging.now += std::chrono::seconds(30);
+  bodies.park(nth_id(1), std::string(100, 'b'));
+  aging.now += std::chrono::seconds(31);
+  EXPECT_EQ(collect(bodies, 1), std::string(100, 'b')) << "30 s old is young enough";
+  EXPECT_FALSE(collect(bodies, 0)) << "61 s unfetched";
+  EXPECT_EQ(aging.lines, (std::vector<std::string>{"bridge: a long answer (100 bytes) is dropped, not fetched in 60 s"}));
+
+  // Its bytes went with it: three answers fit again, and a fourth pushes out the oldest.
+  aging.lines.clear();
+  for (std::size_t i = 0; i < 3; ++i) bodies.park(nth_id(i), std::string(100, 'x'));
+  EXPECT_TRUE(aging.lines.empty());
+  bodies.park(nth_id(3), std::string(100, 'x'));
+  EXPECT_EQ(aging.lines,
+            (std::vector<std::string>{"bridge: a long answer (100 bytes) is dropped, past the bound of what may wait"}));
+  EXPECT_FALSE(collect(bodies, 0));
+  for (std::size_t i = 1; i < 4; ++i) EXPECT_TRUE(collect(bodies, i)) << i;
+}
 
 TEST(BridgeBodies, ALongAnswerIsFetchedOnceByTheBridgeScriptOfItsView) {
   Posted p;

@@ -112,6 +112,10 @@ TEST(BridgeSender, RefusesBodiesNamedBesideTextsPostedWithTheMessage) {
   std::vector<std::string> texts{"beside"};
   EXPECT_FALSE(take_lifted_bodies(envelope, bodies, texts));
   EXPECT_TRUE(texts.empty());
+  // Its id is spent all the same: the body is gone and none comes under it again.
+  EXPECT_EQ(bodies.waiting(), 0u);
+  EXPECT_FALSE(bodies.take(a, "plugin:sdk|play", "pattern"));
+  EXPECT_FALSE(bodies.keep(a, "plugin:sdk|play", "pattern", "again"));
 }
 
 TEST(BridgeSender, TakesTheBodiesAMessageNamesOnceAndOnlyForItsOwnCommandAndArguments) {
@@ -161,6 +165,16 @@ TEST(BridgeSender, TakesTheBodiesAMessageNamesOnceAndOnlyForItsOwnCommandAndArgu
     std::vector<std::string> again;
     if (c.envelope.contains("bodies") && c.envelope["bodies"].is_array()) {
       EXPECT_FALSE(take_lifted_bodies(c.envelope, bodies, again)) << c.what << ", replayed";
+    }
+    // Taken or refused, every id it named is spent: its body is gone, and none comes under it again.
+    Json named = c.envelope.value("bodies", Json::array());
+    if (!named.is_array()) named = Json::array({named});
+    for (const Json& id : named) {
+      if (!id.is_string()) continue;
+      const std::string& spent = id.get_ref<const std::string&>();
+      EXPECT_FALSE(bodies.take(spent, "plugin:sdk|play", "pattern")) << c.what << ": " << spent;
+      EXPECT_FALSE(bodies.take(spent, "plugin:sdk|play", "other")) << c.what << ": " << spent;
+      EXPECT_FALSE(bodies.keep(spent, "plugin:sdk|play", "pattern", "again")) << c.what << ": " << spent;
     }
   }
 }

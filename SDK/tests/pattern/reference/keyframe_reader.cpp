@@ -31,11 +31,11 @@ bool refuseForm(Mode mode) {
 }
 
 // One entry of a `weights` array as an unsigned byte: an integer keeps its low
-// 8 bits, a float is truncated and saturated, a boolean is 0 or 1.
+// 8 bits, a float is truncated first and then keeps its low 8 bits, a boolean is 0 or 1.
 std::uint8_t weightByte(const Json& v) {
   if (v.is_number_unsigned()) return static_cast<std::uint8_t>(v.get<std::uint64_t>());
   if (v.is_number_integer()) return static_cast<std::uint8_t>(v.get<std::int64_t>());
-  if (v.is_number_float()) return byteOf(v.get<double>());
+  if (v.is_number_float()) return lowByteOf(v.get<double>());
   return v.get<bool>() ? 1 : 0;
 }
 

@@ -34,19 +34,31 @@ export const pointerTo = ({ x, y }) => xdotool('mousemove', x, y);
  * the release.
  */
 export function drag(from, to, { steps = 8, hold = [] } = {}) {
+  dragThrough([from, to], { steps, hold });
+}
+
+/** A drag with the primary button along `points` (screen points), `steps` moves from each to the next. */
+export function dragThrough(points, { steps = 8, hold = [] } = {}) {
+  const [from] = points;
   pointerTo({ x: from.x - 3, y: from.y });
   for (const k of hold) xdotool('keydown', k);
   try {
     pointerTo(from);
     xdotool('mousedown', 1);
-    for (let i = 1; i <= steps; i++) {
-      pointerTo({
-        x: Math.round(from.x + ((to.x - from.x) * i) / steps),
-        y: Math.round(from.y + ((to.y - from.y) * i) / steps),
-      });
+    for (let p = 1; p < points.length; p++) {
+      const [a, b] = [points[p - 1], points[p]];
+      for (let i = 1; i <= steps; i++) {
+        pointerTo({ x: Math.round(a.x + ((b.x - a.x) * i) / steps), y: Math.round(a.y + ((b.y - a.y) * i) / steps) });
+      }
     }
     xdotool('mouseup', 1);
   } finally {
     for (const k of [...hold].reverse()) xdotool('keyup', k);
   }
+}
+
+/** A click of `button` (1 primary, 3 secondary) at the screen point {x, y}, the pointer still. */
+export function clickAt({ x, y }, button = 1) {
+  pointerTo({ x, y });
+  xdotool('click', button);
 }

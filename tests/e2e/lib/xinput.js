@@ -62,3 +62,17 @@ export function clickAt({ x, y }, button = 1) {
   pointerTo({ x, y });
   xdotool('click', button);
 }
+
+/**
+ * One notch of the wheel at the screen point {x, y}, `up` or down, with the keys `hold`
+ * (xdotool names) held around it.
+ */
+export function wheelAt({ x, y }, up, hold = []) {
+  pointerTo({ x, y });
+  for (const k of hold) xdotool('keydown', k);
+  try {
+    xdotool('click', up ? 4 : 5);
+  } finally {
+    for (const k of [...hold].reverse()) xdotool('keyup', k);
+  }
+}

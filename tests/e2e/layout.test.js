@@ -139,6 +139,8 @@ test('with both standing warnings up, from 1250x600 to 1920x1080 no control lies
     await ed.menu('file', 'Open File');
     await untilShown(async () => (await ed.findAll('overlap-warning')).length > 0 && (await ed.findAll('keys-warning')).length > 0,
       'both standing warnings');
+    assert.equal((await ed.text('overlap-warning')).trim(), 'Limit of overlapping samples exceeded');
+    assert.equal((await ed.text('keys-warning')).trim(), 'There is more than 20 keys on Heartbeat 2');
     for (const [width, height] of [[1250, 600], [1400, 720], [1920, 1080]]) {
       await resizeWindow(driver, width, height);
       // Risen into place: the toasts' motion over.

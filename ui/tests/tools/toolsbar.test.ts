@@ -5,7 +5,6 @@ import { get } from 'svelte/store';
 import ToolsBar from '../../src/components/tools/ToolsBar.svelte';
 import { setTransport } from '$lib/bridge';
 import { connectionState, currentDevice, devices } from '$lib/devices/session';
-import { DISCONNECTION_WARNING } from '$lib/devices/status';
 import { ConnectionState } from '$lib/model/devices';
 import { SelectionType } from '$lib/model/enums';
 import type { TimelineSample } from '$lib/model/types';
@@ -17,6 +16,9 @@ import { key, row, sample } from '../model/fixtures';
 import { toastLog } from '../toast-log';
 import { device } from '../devices/fixtures';
 import { seedDocument, tracker, watchCommands } from '../editor/session-doc';
+
+// The words the user reads, as the interface must show them.
+const DISCONNECTION_WARNING = 'Disconnection occured. Check if everything is correctly plug';
 
 let bridge: FakeBridge;
 let commands: ReturnType<typeof watchCommands>;

@@ -24,8 +24,9 @@ async function shownMenu(ed) {
     }));`);
 }
 
-/** A right press at the page point {x, y}; gives the menu it opened. */
+/** A right press at the page point {x, y}, the menu's entries emptied first; gives the menu it opened. */
 async function menuAt(ed, at) {
+  await ed.emptyContextMenu();
   await ed.driver.actions().move({ x: Math.round(at.x), y: Math.round(at.y) }).contextClick().perform();
   return until(() => shownMenu(ed), `a menu at ${JSON.stringify(at)}`);
 }
@@ -36,10 +37,7 @@ async function choose(ed, name) {
   await until(async () => (await ed.findAll('context-menu')).length === 0, `the menu closes after ${name}`);
 }
 
-async function closeMenu(ed) {
-  await ed.blur();
-  await until(async () => (await ed.findAll('context-menu')).length === 0, 'the menu closes');
-}
+const closeMenu = (ed) => ed.emptyContextMenu();
 
 const tempFile = (name) => path.join(runFolder('qs-journey-'), name);
 

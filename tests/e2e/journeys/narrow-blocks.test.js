@@ -1,5 +1,5 @@
 // Zoomed out until a sample is 32 and then 16 pixels wide, in the real program: a right press
-// anywhere on the block opens its menu (its handles included), a press between its handles
+// anywhere on the block opens its menu (its handles and its envelope's line included), a press between its handles
 // selects it and a drag from there moves it, before and after it is selected.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -25,6 +25,13 @@ test('at the zoom levels where a block is 32 and 16 px wide, it is given its men
       return b.length === 1 && b;
     }, 'one sample');
     const lane = await (await ed.lane(0)).getRect();
+    // An envelope point half way up near the sample's start: its level line crosses the block
+    // where the right presses below the label land, right of the point.
+    const envelope = await ed.inside(await ed.block(id), 'volume-envelope');
+    const line = await envelope.getRect();
+    await driver.actions().move({ origin: envelope, x: -Math.round(line.width / 2) + 10 }).doubleClick().perform();
+    await until(async () => (await ed.findAll('envelope-point')).length === 1, 'a point on the envelope');
+    const lineY = line.y + line.height / 2 - lane.y;
     let zoomSteps = 0;
     // The sample's origin, in seconds, as the designer moves it.
     let origin = 0;
@@ -43,19 +50,27 @@ test('at the zoom levels where a block is 32 and 16 px wide, it is given its men
         return !shown || Math.abs(shown.width - level.width) <= 1;
       }, `the block is ${where} wide`);
 
-      // Right presses across the block, on its label row and below it: each opens its menu.
+      // Right presses across the block, on its label row and on its envelope's line: each opens its menu.
+      // What the right presses landed on.
+      const hit = new Set();
       const rightPresses = async (state) => {
         for (const dx of [1, level.width / 4, level.width / 2, (3 * level.width) / 4, level.width - 1.5]) {
-          for (const dy of [8, 50]) {
+          for (const dy of [8, lineY]) {
             const at = { x: Math.round(left + dx), y: Math.round(lane.y + dy) };
+            await ed.emptyContextMenu();
+            await driver.actions().move(at).perform();
+            hit.add(await driver.executeScript('return document.elementFromPoint(arguments[0], arguments[1])?.dataset.testid', at.x, at.y));
             await driver.actions().move(at).contextClick().perform();
             await until(() => menuOpen(ed), `${where}, ${state}: the menu of a right press at ${dx} px, ${dy} px into the block`, 5000);
-            await ed.blur();
-            await until(async () => !(await menuOpen(ed)), 'the menu closes');
           }
         }
       };
       await rightPresses('not selected');
+      await ed.emptyContextMenu();
+      // At 32 px the presses met every part of the block's element; at 16 px there is none.
+      if (level.width === 32) {
+        assert.deepEqual([...hit].sort(), ['envelope-segment', 'handle-end', 'handle-start', 'sample-label'], [...hit].join());
+      } else assert.deepEqual([...hit], ['track-lane']);
 
       // A press in the middle selects it; a drag from there moves it 40 px (whatever the handles).
       const middle = { x: Math.round(left + level.width / 2), y: Math.round(lane.y + 8) };
@@ -77,11 +92,10 @@ test('at the zoom levels where a block is 32 and 16 px wide, it is given its men
       const selectedLeft = lane.x + moved.left;
       middle.x = Math.round(selectedLeft + level.width / 2);
       for (const dx of [1, level.width / 2, level.width - 1.5]) {
-        const at = { x: Math.round(selectedLeft + dx), y: Math.round(lane.y + 50) };
+        const at = { x: Math.round(selectedLeft + dx), y: Math.round(lane.y + lineY) };
+        await ed.emptyContextMenu();
         await driver.actions().move(at).contextClick().perform();
         await until(() => menuOpen(ed), `${where}, selected: the menu of a right press at ${dx} px into the block`, 5000);
-        await ed.blur();
-        await until(async () => !(await menuOpen(ed)), 'the menu closes');
       }
       await dragBy(-40);
       origin -= 40 / level.pxPerSecond;

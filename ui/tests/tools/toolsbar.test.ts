@@ -122,6 +122,19 @@ describe('ToolsBar intensity', () => {
 });
 
 describe('ToolsBar brush size and mouse press', () => {
+  it('lays out its labels and controls in order, the brush size slider from 32 to 128 after its label', () => {
+    render(ToolsBar);
+    const bar = screen.getByTestId('tools-bar');
+    const order = [...bar.children].map((c) => c.getAttribute('data-testid') ?? c.textContent?.trim() ?? '');
+    expect(order.filter((o) => o === 'Intensity' || o === 'Brush Size')).toEqual(['Intensity', 'Brush Size']);
+    expect(order.slice(order.indexOf('tool-fill'), order.indexOf('tool-random') + 1)).toEqual(['tool-fill', 'tool-clear', 'tool-random']);
+    expect(order.indexOf('Brush Size')).toBeGreaterThan(order.indexOf('tool-random'));
+    expect(order.indexOf('brush-size')).toBe(order.indexOf('Brush Size') + 1);
+    expect(order.at(-1)).toBe('status-button');
+    expect(bar.querySelector('[data-testid="brush-size"]')?.contains(brushSlider())).toBe(true);
+    expect([brushSlider().min, brushSlider().max]).toEqual(['32', '128']);
+  });
+
   it('stores only even brush sizes', async () => {
     selectKey();
     render(ToolsBar);

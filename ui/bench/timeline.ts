@@ -11,7 +11,7 @@ import { paletteAt, trackPalette } from '$lib/model/palette';
 import type { TimelineSample, TrackRow } from '$lib/model/types';
 import { currentTracker, patternEnd, viewEnd, viewStart } from '$lib/session';
 import { readStore } from '$lib/store/contract';
-import { playbackTime, playing } from '$lib/timeline/playback';
+import { playbackTime, playing } from '$lib/playing/playback';
 
 const TRACKS = 20;
 const DURATION = 0.5;

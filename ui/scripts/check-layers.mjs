@@ -16,14 +16,18 @@ const SOURCE = /\.(ts|js|mjs|svelte)$/;
 /** @typedef {Map<string, Map<string, string[]>>} Graph room → room it imports → every `file: 'specifier'` */
 
 /**
- * The room a source file lives in, from its path relative to src/ (slashes).
+ * The room a source file lives in, from its path relative to src/ (slashes). A folder of
+ * src/lib or src/components that holds folders alone (`floors`) is a floor of rooms: each of
+ * its folders is a room.
  * @param {string} path
+ * @param {Set<string>} [floors]
  */
-export function roomOf(path) {
+export function roomOf(path, floors = new Set()) {
   const parts = path.split('/');
   if (parts[0] === 'lib' || parts[0] === 'components') {
     if (parts.length === 2) return `${parts[0]}/${parts[1].replace(SOURCE, '')}`;
-    return `${parts[0]}/${parts[1]}`;
+    const room = `${parts[0]}/${parts[1]}`;
+    return floors.has(room) && parts.length > 3 ? `${room}/${parts[2]}` : room;
   }
   // src/assets and the like: a room each; the page's entry (main.ts, App.svelte) is the top.
   return parts.length > 1 ? parts[0] : 'app';
@@ -72,20 +76,40 @@ export function importsOf(path, text) {
 }
 
 /**
+ * The folders of src/lib and src/components that hold no source file of their own, only
+ * folders: floors of rooms.
+ * @param {string[]} paths relative to src/
+ * @returns {Set<string>}
+ */
+export function floorsOf(paths) {
+  const folders = new Set();
+  const withFiles = new Set();
+  for (const path of paths) {
+    const parts = path.split('/');
+    if ((parts[0] !== 'lib' && parts[0] !== 'components') || parts.length < 3) continue;
+    const folder = `${parts[0]}/${parts[1]}`;
+    folders.add(folder);
+    if (parts.length === 3) withFiles.add(folder);
+  }
+  return new Set([...folders].filter((folder) => !withFiles.has(folder)));
+}
+
+/**
  * The arrows between the rooms of `files` (path relative to src/ → text).
  * @param {Map<string, string>} files
  * @returns {Graph}
  */
 export function roomGraph(files) {
+  const floors = floorsOf([...files.keys()]);
   /** @type {Graph} */
   const graph = new Map();
   for (const [path, text] of files) {
-    const from = roomOf(path);
+    const from = roomOf(path, floors);
     if (!graph.has(from)) graph.set(from, new Map());
     for (const specifier of importsOf(path, text)) {
       const to = target(path, specifier);
       if (to === null) continue;
-      const room = roomOf(to);
+      const room = roomOf(to, floors);
       if (room === from) continue;
       const arrows = /** @type {Map<string, string[]>} */ (graph.get(from));
       arrows.set(room, [...(arrows.get(room) ?? []), `${path}: '${specifier}'`]);

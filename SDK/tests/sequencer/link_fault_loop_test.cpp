@@ -215,7 +215,9 @@ class LinkFaultLoop : public ::testing::TestWithParam<std::pair<FrameFault::Dire
     if (!connects(*sdk, recorder)) problem(Step::Count, "does not connect again");
     else if (!playsToItsEnd(*sdk, *board, shortPattern())) problem(Step::Count, "does not play again");
     sdk.reset();
-    if (!eventually([&] { return threadCount() == baseline; }, 5s))
+    // At most the baseline: a thread joined just before it was counted (the
+    // suite's first) can still be listed then, and leave while the walk runs.
+    if (!eventually([&] { return threadCount() <= baseline; }, 5s))
       problem(Step::Count, std::to_string(threadCount() - baseline) + " thread(s) left behind");
     if (sim::UsbVests::instance().openHandles() != 0) problem(Step::Count, "a USB handle left open");
     sim::UsbVests::instance().clear();

@@ -9,7 +9,7 @@ import { catalogue, catalogueInfos } from '$lib/library/catalogue';
 import { previewTarget, previewVolume } from '$lib/library/preview';
 import { volumeToAmplitude } from '$lib/model/volume';
 import { currentSelection, samples, tracks } from '$lib/session';
-import { playing } from '$lib/timeline/playback';
+import { playing } from '$lib/playing/playback';
 import { toasts } from '$lib/notices/toasts';
 import { installFakeBridge, Refusal, sentPattern, type FakeBridge } from '../fake-bridge';
 import { row } from '../model/fixtures';

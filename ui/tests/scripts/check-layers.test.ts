@@ -2,7 +2,7 @@
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { describe, expect, it } from 'vitest';
-import { importsOf, knots, roomGraph, roomOf, sources, target } from '../../scripts/check-layers.mjs';
+import { floorsOf, importsOf, knots, roomGraph, roomOf, sources, target } from '../../scripts/check-layers.mjs';
 
 const src = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../src');
 
@@ -15,6 +15,19 @@ describe('the layers check', () => {
     ['App.svelte', 'app'],
   ])('puts %s in the room %s', (path, room) => {
     expect(roomOf(path)).toBe(room);
+  });
+
+  it('makes each folder of a floor a room, and only of a folder that holds folders alone', () => {
+    const floors = floorsOf([
+      'lib/timeline/paint/lanePaint.ts',
+      'lib/timeline/scene/blocks.ts',
+      'lib/document/store.ts',
+      'lib/document/samples/store.ts',
+      'lib/session.ts',
+    ]);
+    expect([...floors]).toEqual(['lib/timeline']);
+    expect(roomOf('lib/timeline/paint/lanePaint.ts', floors)).toBe('lib/timeline/paint');
+    expect(roomOf('lib/document/samples/store.ts', floors)).toBe('lib/document');
   });
 
   it.each([
@@ -70,6 +83,15 @@ describe('the layers check', () => {
     expect(found).toHaveLength(1);
     expect(found[0]).toEqual(expect.arrayContaining(['lib/model', 'lib/session', 'lib/document']));
     expect(found[0]).not.toContain('lib/timeline');
+  });
+
+  it('finds the knot that two rooms of one floor tie', () => {
+    const files = sources(src);
+    // The timeline's scene, which the pointer's work reads, taking a helper of that work.
+    files.set('lib/timeline/scene/upwards.ts', "import { blockAt } from '$lib/timeline/pointer/laneHits';\nexport const at = blockAt;\n");
+    const found = knots(roomGraph(files));
+    expect(found).toHaveLength(1);
+    expect(found[0]).toEqual(expect.arrayContaining(['lib/timeline/pointer', 'lib/timeline/scene']));
   });
 
   // A small tree of three rooms, lib/model under lib/view under lib/session, and one file more.

@@ -8,7 +8,7 @@ import { SelectionType } from '$lib/model/enums';
 import { contextMenu, textFocus } from '$lib/page/stores';
 import { currentSelection, cursor, samples, tracks, zoom } from '$lib/session';
 import { sendPendingEdits } from '$lib/document/pending';
-import { playing } from '$lib/timeline/playback';
+import { playing } from '$lib/playing/playback';
 import { key, row, sample } from '../model/fixtures';
 import { actions, dispatched, resetSession, seed, tracker } from './session';
 

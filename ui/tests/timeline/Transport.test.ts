@@ -7,7 +7,7 @@ import Playhead from '../../src/components/timeline/Playhead.svelte';
 import { setTransport } from '$lib/bridge';
 import { formatTime } from '$lib/model/format';
 import { cursor } from '$lib/session';
-import { loopPlayback, playbackTime, playing } from '$lib/timeline/playback';
+import { loopPlayback, playbackTime, playing } from '$lib/playing/playback';
 import { toasts } from '$lib/notices/toasts';
 import { installFakeBridge, Refusal, sentPattern, type FakeBridge } from '../fake-bridge';
 import { row, sample } from '../model/fixtures';

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { headerLayout } from '$lib/timeline/alignment';
+import { headerLayout } from '$lib/timeline/scene/alignment';
 
 describe('the header row over the body', () => {
   it('puts the ruler over the lanes and the toolbar over the headers, and waits for the lanes to have a size', () => {

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { admit, FrameBudget, sameIds } from '$lib/timeline/elementSlices';
+import { admit, FrameBudget, sameIds } from '$lib/timeline/scene/elementSlices';
 
 const wanted = (ids: string[], selected: string[] = []) => ids.map((id) => ({ id, selected: selected.includes(id) }));
 

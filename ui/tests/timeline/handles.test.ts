@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { cropEndTo, cropStartTo, repeatTo, speedFromStart, speedToEnd } from '$lib/timeline/handles';
+import { cropEndTo, cropStartTo, repeatTo, speedFromStart, speedToEnd } from '$lib/timeline/pointer/handles';
 import { SPEED_MAX, SPEED_MIN } from '$lib/model/limits';
 import { key, point, sample } from '../model/fixtures';
 

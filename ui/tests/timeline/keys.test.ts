@@ -1,9 +1,9 @@
 import { describe, expect, it } from 'vitest';
 import { SelectionType } from '$lib/model/enums';
 import type { Selection } from '$lib/model/types';
-import { keyEditAt, nextKey, previousKey } from '$lib/timeline/keyNav';
-import { draggedKeyTime, keyMarks, pasteKeyTarget } from '$lib/timeline/keyMarks';
-import { bandBetween, draggedPoints, envelopeSegments, pointsChanged, pointsInBand } from '$lib/timeline/envelope';
+import { keyEditAt, nextKey, previousKey } from '$lib/timeline/pointer/keyNav';
+import { draggedKeyTime, keyMarks, pasteKeyTarget } from '$lib/timeline/scene/keyMarks';
+import { bandBetween, draggedPoints, envelopeSegments, pointsChanged, pointsInBand } from '$lib/timeline/paint/envelope';
 import { key, point, row, sample } from '../model/fixtures';
 
 const view = { start: 0, end: 10, width: 1000 };

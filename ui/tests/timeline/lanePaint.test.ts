@@ -1,9 +1,9 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import { blockBox } from '$lib/timeline/blocks';
-import { blockAt, visibleRows } from '$lib/timeline/laneHits';
-import { NO_SPAN } from '$lib/timeline/frames';
-import { forgetInks, forgetStamps, laneInk, paintLane, type LaneBlock, type LanePicture } from '$lib/timeline/lanePaint';
-import { forgetTiles } from '$lib/timeline/tiles';
+import { blockBox } from '$lib/timeline/scene/blocks';
+import { blockAt, visibleRows } from '$lib/timeline/pointer/laneHits';
+import { NO_SPAN } from '$lib/timeline/paint/frames';
+import { forgetInks, forgetStamps, laneInk, paintLane, type LaneBlock, type LanePicture } from '$lib/timeline/paint/lanePaint';
+import { forgetTiles } from '$lib/timeline/paint/tiles';
 import { point, row, sample } from '../model/fixtures';
 import { painted } from './session';
 

@@ -1,8 +1,8 @@
 import { describe, expect, it } from 'vitest';
-import { blockColor, dropPlace, pastedCopies, pasteFits, showsInView } from '$lib/timeline/lanes';
-import { blockBox, movedPlaces, rowShiftOf } from '$lib/timeline/blocks';
-import { gridFigure, rulerFigure } from '$lib/timeline/drawing';
-import { parseTime, timeInputPattern } from '$lib/timeline/transportTime';
+import { blockColor, dropPlace, pastedCopies, pasteFits, showsInView } from '$lib/timeline/scene/lanes';
+import { blockBox, movedPlaces, rowShiftOf } from '$lib/timeline/scene/blocks';
+import { gridFigure, rulerFigure } from '$lib/timeline/paint/drawing';
+import { parseTime, timeInputPattern } from '$lib/playing/transportTime';
 import { basePalette } from '$lib/model/palette';
 import { row, sample } from '../model/fixtures';
 

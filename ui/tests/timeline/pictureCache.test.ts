@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { PictureCache } from '$lib/timeline/pictureCache';
+import { PictureCache } from '$lib/timeline/paint/pictureCache';
 
 describe('PictureCache', () => {
   const cache = () => new PictureCache<{ px: number }>(10, (e) => e.px);

@@ -1,7 +1,7 @@
 import { flushSync } from 'svelte';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { admit, type Wanted } from '$lib/timeline/elementSlices';
-import { slicedElements } from '$lib/timeline/slicedElements.svelte';
+import { admit, type Wanted } from '$lib/timeline/scene/elementSlices';
+import { slicedElements } from '$lib/timeline/scene/slicedElements.svelte';
 
 const wanted = (ids: string[], selected: string[] = []): Wanted[] => ids.map((id) => ({ id, selected: selected.includes(id) }));
 

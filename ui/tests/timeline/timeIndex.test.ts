@@ -1,9 +1,9 @@
 import { describe, expect, it } from 'vitest';
 import { SelectionType } from '$lib/model/enums';
 import type { Selection } from '$lib/model/types';
-import { keyMarks } from '$lib/timeline/keyMarks';
-import { laneIndex, showsInView } from '$lib/timeline/lanes';
-import { timeIndex } from '$lib/timeline/timeIndex';
+import { keyMarks } from '$lib/timeline/scene/keyMarks';
+import { laneIndex, showsInView } from '$lib/timeline/scene/lanes';
+import { timeIndex } from '$lib/timeline/scene/timeIndex';
 import { key, row, sample } from '../model/fixtures';
 
 // Spans across and around every edge of the items: before all, on an end, on a start, inside, after all.

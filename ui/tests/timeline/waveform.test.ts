@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { columns, croppedValues, loopColumns, loopRange, strokeColor, tiling } from '$lib/timeline/waveform';
+import { columns, croppedValues, loopColumns, loopRange, strokeColor, tiling } from '$lib/timeline/paint/waveform';
 import { sample } from '../model/fixtures';
 
 const view = (start: number, end: number, width = 200) => ({ start, end, width });

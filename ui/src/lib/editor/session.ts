@@ -6,7 +6,7 @@ import * as session from '$lib/session';
 import { textFocus } from '$lib/page/stores';
 import { readStore } from '$lib/store/contract';
 import { trackerHistory } from './history';
-import { loopPlayback, playbackTime, playing, playPattern, stopPlayback } from '$lib/timeline/playback';
+import { loopPlayback, playbackTime, playing, playPattern, stopPlayback } from '$lib/playing/playback';
 import type { ShortcutDeps } from './shortcuts';
 
 // The one play state of the program, shared with the timeline's transport.

@@ -5,9 +5,9 @@ import { copySample } from '$lib/model/copy';
 import { SelectionType } from '$lib/model/enums';
 import { rootFontSize } from '$lib/page/stores';
 import { currentSelection, dispatch, samples, tracks, trackedStores, workingSamples } from '$lib/session';
-import { committedMove, movedPlaces } from './blocks';
+import { committedMove, movedPlaces } from '$lib/timeline/scene/blocks';
 import { EditMode, editMode } from './editMode';
-import { playing } from './playback';
+import { playing } from '$lib/playing/playback';
 import { currentView } from './viewDrag';
 
 const selectedIds = (): string[] => {

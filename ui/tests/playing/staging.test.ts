@@ -6,14 +6,14 @@ import { setTransport } from '$lib/bridge';
 import type { Pattern } from '$lib/model/record';
 import { buildPlayedDocument } from '$lib/pattern/build';
 import { samples, tracks } from '$lib/session';
-import { playDocument, playing } from '$lib/timeline/playback';
-import { SETTLE_MS, stage, stageWhenSettled } from '$lib/timeline/staging';
+import { playDocument, playing } from '$lib/playing/playback';
+import { SETTLE_MS, stage, stageWhenSettled } from '$lib/playing/staging';
 import { toasts } from '$lib/notices/toasts';
 import { connectionState } from '$lib/devices/session';
 import { ConnectionState } from '$lib/model/devices';
 import { installFakeBridge, Refusal, sentPattern, type FakeBridge } from '../fake-bridge';
 import { sample } from '../model/fixtures';
-import { resetSession, seed, tracker } from './session';
+import { resetSession, seed, tracker } from '../timeline/session';
 
 let bridge: FakeBridge;
 let nextToken: number;

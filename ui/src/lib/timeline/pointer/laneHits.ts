@@ -1,9 +1,9 @@
 // Which rows of the lanes are in sight, and which painted block lies under a point of the
 // lanes: the lanes take presses for the blocks that have no element of their own.
 import type { TimelineSample, TrackRow } from '$lib/model/types';
-import { blockBox, type BlockBox } from './blocks';
+import { blockBox, type BlockBox } from '$lib/timeline/scene/blocks';
 import type { View } from '$lib/view/geometry';
-import { ROW_PITCH_REM, ROW_REM, showsInView } from './lanes';
+import { ROW_PITCH_REM, ROW_REM, showsInView } from '$lib/timeline/scene/lanes';
 
 /**
  * The indices of the shown rows that meet the body's sight (`top` = its scroll offset,

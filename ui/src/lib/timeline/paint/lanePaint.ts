@@ -6,7 +6,7 @@
 import { colorOf } from '$lib/model/palette';
 import { effectiveStop, loops, sampleEnd } from '$lib/model/sampleTime';
 import type { TimelineSample } from '$lib/model/types';
-import type { BlockBox } from './blocks';
+import type { BlockBox } from '$lib/timeline/scene/blocks';
 import { envelopeSegments, pointX, pointY } from './envelope';
 import { NO_SPAN, type Span } from './frames';
 import type { View } from '$lib/view/geometry';

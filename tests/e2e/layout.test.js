@@ -1,6 +1,7 @@
 // The login pages in the real window at its smallest size (1250 by 600) and maximised on a
 // 1920 by 1080 screen: every control lies inside the window and inside the panel that holds
-// it, with nothing to scroll. A screenshot of each page is kept under the build folder.
+// it, with nothing to scroll. In the editor, the standing warnings cover no control and take
+// no press. A screenshot of each page is kept under the build folder.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -9,6 +10,10 @@ import path from 'node:path';
 import { By, until as ready } from 'selenium-webdriver';
 import { startApp, sleep, until } from './lib/app.js';
 import { type } from './lib/page.js';
+import { openEditor, until as untilShown } from './lib/editor.js';
+import { layoutProblems, resizeWindow } from './lib/layout.js';
+import { runFolder } from './lib/temp.js';
+import { writeFileSync } from 'node:fs';
 
 const shots = path.join(process.env.QS_BUILD_DIR, 'e2e-screens');
 
@@ -104,5 +109,58 @@ test('every letter typed into the login fields arrives, the first one included',
     }
   } finally {
     await app.stop();
+  }
+});
+
+/**
+ * A pattern that raises both standing warnings: six tracks whose samples sound at once, the
+ * first with 15 keys and 8 envelope points.
+ */
+function warnedPattern(file) {
+  const weights = Array(20).fill(100);
+  const sample = (i) => ({
+    timestamp: 0.1, signalIndex: 13, speed: 1.0, repeatCount: 1, preDelay: 0.0, postDelay: 0.0, maxDuration: 2.27275,
+    repeatSpat: false, startCrop: 0.0, stopCrop: 0.0,
+    spatKeyframes: i === 0 ? Array.from({ length: 15 }, (_, k) => ({ timestamp: k * 0.1, weights })) : [{ timestamp: 0.0, weights }],
+    volumeKeyframes: i === 0 ? Array.from({ length: 8 }, (_, k) => ({ timestamp: k * 0.1 + 0.05, volume: 50 })) : [],
+  });
+  const tracks = Array.from({ length: 6 }, (_, i) => ({ name: `Haptic ${i + 1}`, volume: 100, samples: [sample(i)] }));
+  const gui = { tracks: tracks.map((_, id) => ({ solo: false, muted: false, lock: false, id, color: null })) };
+  writeFileSync(file, JSON.stringify({ tracks, description: '', author: '', duration: 2.37, gui }));
+}
+
+test('with both standing warnings up, from 1250x600 to 1920x1080 no control lies under them and the device status button opens the device panel', async () => {
+  const ed = await openEditor();
+  try {
+    const { driver } = ed;
+    const file = path.join(runFolder('qs-layout-'), 'warned.opn');
+    warnedPattern(file);
+    ed.app.answer(`open:${file}`);
+    await ed.menu('file', 'Open File');
+    await untilShown(async () => (await ed.findAll('overlap-warning')).length > 0 && (await ed.findAll('keys-warning')).length > 0,
+      'both standing warnings');
+    assert.equal((await ed.text('overlap-warning')).trim(), 'Limit of overlapping samples exceeded');
+    assert.equal((await ed.text('keys-warning')).trim(), 'There is more than 20 keys on Heartbeat 2');
+    for (const [width, height] of [[1250, 600], [1400, 720], [1920, 1080]]) {
+      await resizeWindow(driver, width, height);
+      // Risen into place: the toasts' motion over.
+      await untilShown(() => driver.executeScript(`return [...document.querySelectorAll('[data-testid="toast"]')]
+        .every((t) => getComputedStyle(t).opacity === '1' && t.getAnimations().length === 0)`), 'the warnings in place');
+      await ed.screenshot(`layout-warnings-${width}x${height}`);
+      const found = await layoutProblems(driver);
+      assert.equal(found.toasts, 2, JSON.stringify(found));
+      assert.deepEqual(found.problems, [], `${width}x${height}`);
+      // The status button takes the press at its middle, and opens the device panel.
+      const status = await ed.find('status-button');
+      const atMiddle = await driver.executeScript(`const r = arguments[0].getBoundingClientRect();
+        return arguments[0].contains(document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2));`, status);
+      assert.equal(atMiddle, true, `${width}x${height}: the status button is under something`);
+      await ed.click(status);
+      await untilShown(async () => (await ed.findAll('device-panel')).length > 0, `${width}x${height}: the device panel opens`);
+      await ed.click(await ed.find('device-panel-close'));
+      await untilShown(async () => (await ed.findAll('device-panel')).length === 0, 'the device panel closes');
+    }
+  } finally {
+    await ed.stop();
   }
 });

@@ -8,6 +8,7 @@ import path from 'node:path';
 import { By } from 'selenium-webdriver';
 import { openEditor, until, Key, ROOMY } from '../lib/editor.js';
 import { runFolder } from '../lib/temp.js';
+import { clickAt, dragThrough, pointerTo, screenPoint } from '../lib/xinput.js';
 
 /** The value each dot of a view shows, by actuator index (its title reads "N%"). */
 async function dotValues(ed, view) {
@@ -17,6 +18,12 @@ async function dotValues(ed, view) {
        out[d.dataset.testid.slice(4)] = Number(d.title.replace('%', ''));
      return out;`,
   );
+}
+
+/** The hit circles of a view's dots, with their actuator index and page rectangle. */
+async function hitCircles(ed, view) {
+  const els = await ed.driver.findElements(By.css(`[data-testid="view-${view}"] [data-testid^="hit-"]`));
+  return Promise.all(els.map(async (el) => ({ el, index: (await el.getAttribute('data-testid')).slice(4), rect: await el.getRect() })));
 }
 
 async function keyCount(ed) {
@@ -143,6 +150,74 @@ test('keys with K and the toolbar, painted with the brush, filled and cleared on
     assert.ok(atOneAndHalf, JSON.stringify(moved));
     assert.deepEqual(atOneAndHalf.weights, atOne.weights);
     await ed.screenshot('journey-body-keys');
+  } finally {
+    await ed.stop();
+  }
+});
+
+// With the real mouse (X input): the brush paints the dot a stroke begins on, a press and
+// release without moving toggles a dot once, and a stroke that comes back to its first dot
+// leaves it painted. What the key holds is read back from the file the back end saves.
+test('with the real mouse a stroke paints the dot it starts inside, a click toggles one, a stroke back to its first dot keeps it', async () => {
+  const ed = await openEditor({ size: ROOMY });
+  const { driver } = ed;
+  try {
+    await ed.doubleClick(await ed.libraryEffect('Heartbeat 2'));
+    const [sample] = await until(async () => {
+      const b = await ed.blocks();
+      return b.length === 1 && b;
+    }, 'one sample');
+    // The sample's first key (at 0 s, 100 everywhere) selected and cleared; the intensity 60.
+    await ed.setCursor(1);
+    await ed.click(await ed.inside(await ed.block(sample.id), 'sample-label'));
+    await ed.click(await ed.find('previous-key'));
+    await until(async () => (await ed.find('intensity-field')).isEnabled(), 'the key is selected');
+    await ed.click(await ed.find('tool-clear'));
+    await until(async () => Object.values(await dotValues(ed, 'Front')).every((v) => v === 0), 'the key is cleared');
+    const intensity = await ed.find('intensity-field');
+    await ed.replaceText(intensity, '60');
+    await ed.blur();
+    await until(async () => (await intensity.getAttribute('value')) === '60', 'intensity 60');
+
+    // A stroke from inside the leftmost dot of the Left view, 6 px off its centre, out to the
+    // left where no other dot lies.
+    const left = (await hitCircles(ed, 'Left')).sort((a, b) => a.rect.x - b.rect.x)[0];
+    const inside = await screenPoint(driver, left.el, { dx: 6, dy: 3 });
+    dragThrough([inside, { x: inside.x - 60, y: inside.y }], { steps: 6 });
+    await until(async () => (await dotValues(ed, 'Left'))[left.index] === 60, 'the stroke painted the dot it started in');
+
+    // A click on a clear dot of the Right view sets it; a second click clears it again.
+    const right = (await hitCircles(ed, 'Right')).find((h) => h.index !== left.index);
+    const centre = await screenPoint(driver, right.el);
+    clickAt(centre);
+    await until(async () => (await dotValues(ed, 'Right'))[right.index] === 60, 'a click set the dot');
+    pointerTo({ x: centre.x + 200, y: centre.y + 200 });
+    clickAt(centre);
+    await until(async () => (await dotValues(ed, 'Right'))[right.index] === 0, 'a second click cleared it');
+
+    // A stroke over two dots of the Back view, the top two, and back to the first: both painted,
+    // the release on the first dot no click that clears it.
+    const back = (await hitCircles(ed, 'Back')).filter((h) => h.index !== left.index && h.index !== right.index)
+      .sort((a, b) => a.rect.y - b.rect.y || a.rect.x - b.rect.x);
+    const [first, second] = back[0].rect.y === back[1].rect.y ? back : [back[0], back.find((h) => h.rect.y === back[0].rect.y) ?? back[1]];
+    const a = await screenPoint(driver, first.el);
+    const b = await screenPoint(driver, second.el);
+    dragThrough([a, b, a], { steps: 8 });
+    await until(async () => {
+      const v = await dotValues(ed, 'Back');
+      return v[first.index] === 60 && v[second.index] === 60;
+    }, 'the stroke back to its first dot left both painted');
+    pointerTo({ x: 1, y: 1 });
+    await ed.screenshot('journey-body-real-brush');
+
+    const saved = await ed.saveAs(path.join(runFolder('qs-journey-'), 'brush.opn'));
+    const weights = saved.tracks[0].samples[0].spatKeyframes.find((k) => k.timestamp === 0).weights;
+    const painted = new Set([left.index, first.index, second.index].map(Number));
+    assert.deepEqual(
+      weights.map((w, i) => [i, w]).filter(([, w]) => w !== 0),
+      [...painted].sort((x, y) => x - y).map((i) => [i, 60]),
+      JSON.stringify(weights),
+    );
   } finally {
     await ed.stop();
   }

@@ -9,7 +9,7 @@ import { By } from 'selenium-webdriver';
 import { byText, openEditor, until } from '../lib/editor.js';
 import { resizeWindow } from '../lib/layout.js';
 import { runFolder } from '../lib/temp.js';
-import { screenPoint, wheel } from '../lib/xinput.js';
+import { screenPoint, wheelAt } from '../lib/xinput.js';
 
 const GREY = 'rgb(156, 163, 175)';
 
@@ -98,16 +98,16 @@ test('the lanes after zooms and pans show what a fresh paint of the same view sh
     const middle = await screenPoint(driver, lane);
     const left = await screenPoint(driver, lane, { from: 'left', dx: 30 });
     const steps = [
-      ['zoom in at the right', () => wheel(right, { up: true, hold: ['ctrl'] })],
-      ['pan later', () => wheel(middle, { hold: ['shift'] })],
-      ['pan later', () => wheel(right, { hold: ['shift'] })],
-      ['zoom out at the left', () => wheel(left, { hold: ['ctrl'] })],
-      ['pan earlier', () => wheel(middle, { up: true, hold: ['shift'] })],
-      ['zoom out at the right', () => wheel(right, { hold: ['ctrl'] })],
-      ['zoom in in the middle', () => wheel(middle, { up: true, hold: ['ctrl'] })],
-      ['pan later', () => wheel(right, { hold: ['shift'] })],
-      ['zoom in at the left', () => wheel(left, { up: true, hold: ['ctrl'] })],
-      ['pan earlier', () => wheel(left, { up: true, hold: ['shift'] })],
+      ['zoom in at the right', () => wheelAt(right, true, ['ctrl'])],
+      ['pan later', () => wheelAt(middle, false, ['shift'])],
+      ['pan later', () => wheelAt(right, false, ['shift'])],
+      ['zoom out at the left', () => wheelAt(left, false, ['ctrl'])],
+      ['pan earlier', () => wheelAt(middle, true, ['shift'])],
+      ['zoom out at the right', () => wheelAt(right, false, ['ctrl'])],
+      ['zoom in in the middle', () => wheelAt(middle, true, ['ctrl'])],
+      ['pan later', () => wheelAt(right, false, ['shift'])],
+      ['zoom in at the left', () => wheelAt(left, true, ['ctrl'])],
+      ['pan earlier', () => wheelAt(left, true, ['shift'])],
     ];
     const stale = [];
     for (const [i, [what, step]] of steps.entries()) {

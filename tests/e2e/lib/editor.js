@@ -132,6 +132,17 @@ export function editorOf(app) {
     async blur() {
       await ed.click(await ed.find('editor-strip'));
     },
+    /**
+     * Closes the context menu and empties what it would show: a press on the body panel's
+     * corner, off its views, which sets the menu's entries to none. A right press after it
+     * shows only the entries that press gave (a press elsewhere may close the menu but keep its
+     * entries, which the next right press on something without a menu would show again).
+     */
+    async emptyContextMenu() {
+      const panel = await (await ed.find('body-panel')).getRect();
+      await driver.actions().move({ x: Math.round(panel.x + 2), y: Math.round(panel.y + 2) }).click().perform();
+      await until(async () => (await ed.findAll('context-menu')).length === 0, 'the context menu closes');
+    },
     /** Opens a title-bar menu ("file", "edit", "help") and chooses the item named `name`. */
     async menu(menuName, name) {
       await ed.click(await ed.find(`menu-${menuName}`));

@@ -1,6 +1,6 @@
 // Layout faults of the page as shown: controls cut by the window or by a box that clips
-// them, controls that reach past the column they belong to, and controls that overlap one
-// another. Lists that scroll (the library, the track rows, the device list) may hold
+// them, controls that reach past the column they belong to, controls that overlap one
+// another, and controls that lie under a toast (what shows of them, in a list that scrolls). Lists that scroll (the library, the track rows, the device list) may hold
 // controls above or below their visible part.
 
 const SCROLLING_LISTS = ['library-list', 'timeline-body', 'device-list'];
@@ -61,7 +61,22 @@ const PAGE_CHECK = `
       if (w > slack && h > slack) problems.push({ control: name(a.el), fault: 'overlaps ' + name(b.el) });
     }
   }
-  return { width: W, height: H, checked: boxes.length, problems };
+  const toasts = [...document.querySelectorAll('[data-testid="toast"]')].filter(shown).map((t) => ({ t, r: t.getBoundingClientRect() }));
+  for (const el of controls) {
+    if (!shown(el) || el.closest('[aria-hidden="true"]') || el.closest('[data-testid="toast"]')) continue;
+    let r = el.getBoundingClientRect();
+    const list = [...scrolling].map((id) => el.closest('[data-testid="' + id + '"]')).find(Boolean);
+    if (list) {
+      const b = list.getBoundingClientRect();
+      r = { left: Math.max(r.left, b.left), right: Math.min(r.right, b.right), top: Math.max(r.top, b.top), bottom: Math.min(r.bottom, b.bottom) };
+    }
+    for (const { t, r: tr } of toasts) {
+      const w = Math.min(r.right, tr.right) - Math.max(r.left, tr.left);
+      const h = Math.min(r.bottom, tr.bottom) - Math.max(r.top, tr.top);
+      if (w > slack && h > slack) problems.push({ control: name(el), fault: 'under the toast ' + JSON.stringify(t.textContent.trim()) });
+    }
+  }
+  return { width: W, height: H, checked: boxes.length, toasts: toasts.length, problems };
 `;
 
 /** What is cut or overlapping on the page now. */

@@ -34,16 +34,22 @@ export const pointerTo = ({ x, y }) => xdotool('mousemove', x, y);
  * the release.
  */
 export function drag(from, to, { steps = 8, hold = [] } = {}) {
+  dragThrough([from, to], { steps, hold });
+}
+
+/** A drag with the primary button along `points` (screen points), `steps` moves from each to the next. */
+export function dragThrough(points, { steps = 8, hold = [] } = {}) {
+  const [from] = points;
   pointerTo({ x: from.x - 3, y: from.y });
   for (const k of hold) xdotool('keydown', k);
   try {
     pointerTo(from);
     xdotool('mousedown', 1);
-    for (let i = 1; i <= steps; i++) {
-      pointerTo({
-        x: Math.round(from.x + ((to.x - from.x) * i) / steps),
-        y: Math.round(from.y + ((to.y - from.y) * i) / steps),
-      });
+    for (let p = 1; p < points.length; p++) {
+      const [a, b] = [points[p - 1], points[p]];
+      for (let i = 1; i <= steps; i++) {
+        pointerTo({ x: Math.round(a.x + ((b.x - a.x) * i) / steps), y: Math.round(a.y + ((b.y - a.y) * i) / steps) });
+      }
     }
     xdotool('mouseup', 1);
   } finally {
@@ -51,12 +57,18 @@ export function drag(from, to, { steps = 8, hold = [] } = {}) {
   }
 }
 
+/** A click of `button` (1 primary, 3 secondary) at the screen point {x, y}, the pointer still. */
+export function clickAt({ x, y }, button = 1) {
+  pointerTo({ x, y });
+  xdotool('click', button);
+}
+
 /**
- * One notch of the wheel at the screen point {x, y}: away from the user (`up`) or towards them,
- * with the keys `hold` held (xdotool names: shift, ctrl).
+ * One notch of the wheel at the screen point {x, y}, `up` or down, with the keys `hold`
+ * (xdotool names) held around it.
  */
-export function wheel(point, { up = false, hold = [] } = {}) {
-  pointerTo(point);
+export function wheelAt({ x, y }, up, hold = []) {
+  pointerTo({ x, y });
   for (const k of hold) xdotool('keydown', k);
   try {
     xdotool('click', up ? 4 : 5);

@@ -1,6 +1,6 @@
 import { get } from 'svelte/store';
 import { describe, expect, it, vi } from 'vitest';
-import { createAccount, emailSignIn, EMAIL_IN_USE, LINK_ERROR, sendPasswordReset, WRONG_CREDENTIALS } from '$lib/account/email';
+import { createAccount, emailSignIn, sendPasswordReset } from '$lib/account/email';
 import { authBusy, formError, mailSent } from '$lib/account/stores';
 import { currentUser } from '$lib/account/user';
 import { toasts } from '$lib/notices/toasts';
@@ -15,6 +15,11 @@ import {
   signOut,
 } from './firebase-auth-fake';
 import { useAccountState } from './fixtures';
+
+// The words the user reads, as the interface must show them.
+const WRONG_CREDENTIALS = 'Incorrect Email or Password';
+const EMAIL_IN_USE = 'Email already in used';
+const LINK_ERROR = 'Error with the link. Please try again';
 
 useAccountState();
 

@@ -1,6 +1,6 @@
 import { get } from 'svelte/store';
 import { describe, expect, it, vi } from 'vitest';
-import { autoSignIn, browserLogin, LOGIN_FAILED } from '$lib/account/google';
+import { autoSignIn, browserLogin } from '$lib/account/google';
 import { authBusy } from '$lib/account/stores';
 import { TOKEN_KEY } from '$lib/account/token';
 import { currentUser } from '$lib/account/user';
@@ -10,6 +10,9 @@ import { installFakeBridge, Refusal } from '../fake-bridge';
 import { keptSession } from '$lib/account/keptSession';
 import { connectAuthEmulator, GoogleAuthProvider, hostedError, hostedResult, initializeAuth, signInWithCredential } from './firebase-auth-fake';
 import { authToken, CLOSE_SERVER, flush, GET_TOKEN, GOOGLE_AUTH, REFRESH_TOKEN, SIGN_OUT, storeToken, useAccountState } from './fixtures';
+
+// The words the user reads, as the interface must show them.
+const LOGIN_FAILED = 'Login Failed, Please try again';
 
 useAccountState();
 

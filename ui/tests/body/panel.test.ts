@@ -199,6 +199,57 @@ describe('BodyPanel brush', () => {
     expect(keyVolumes()[4]).toBe(80);
   });
 
+  // A press inside a dot's circle, then moves of the pointer (page points from the press).
+  async function pressOn(name: BodyView, i: number) {
+    await fireEvent.mouseDown(hit(name, i), { clientX: 100, clientY: 100, button: 0 });
+  }
+  const moveTo = (x: number, y: number) => fireEvent.mouseMove(panel(), { clientX: x, clientY: y });
+  const clickOn = (name: BodyView, i: number) => fireEvent.click(dot(name, i), { detail: 1 });
+
+  it('paints the dot a stroke begins on once the pointer travels, and the click that ends the stroke toggles nothing', async () => {
+    selectKey(0);
+    render(BodyPanel);
+    await pressOn('Front', 4);
+    await moveTo(102, 101);
+    expect(dot('Front', 4)).toHaveAttribute('title', '0%');
+    await moveTo(106, 100);
+    expect(dot('Front', 4)).toHaveAttribute('title', '80%');
+    await fireEvent.mouseUp(dot('Front', 4));
+    await clickOn('Front', 4);
+    expect(commands.names()).toEqual(['samples/updateKey']);
+    expect(keyVolumes()[4]).toBe(80);
+  });
+
+  it('paints the first dot of a stroke that enters another, and keeps it painted when the stroke comes back to it', async () => {
+    selectKey(0);
+    render(BodyPanel);
+    await pressOn('Front', 4);
+    await fireEvent.mouseEnter(hit('Front', 1));
+    await fireEvent.mouseEnter(hit('Front', 4));
+    await fireEvent.mouseUp(dot('Front', 4));
+    await clickOn('Front', 4);
+    expect(commands.names()).toEqual(['samples/updateKey']);
+    expect([keyVolumes()[1], keyVolumes()[4]]).toEqual([80, 80]);
+  });
+
+  it('toggles a dot pressed and released without moving, once: set on the first click, cleared on the second', async () => {
+    selectKey(0);
+    render(BodyPanel);
+    for (const expected of [80, 0]) {
+      await pressOn('Front', 4);
+      await fireEvent.mouseUp(dot('Front', 4));
+      await clickOn('Front', 4);
+      expect(keyVolumes()[4]).toBe(expected);
+    }
+    expect(commands.names()).toEqual(['samples/updateKey', 'samples/updateKey']);
+    // After a stroke, a click from the keyboard (no press) still toggles.
+    await pressOn('Front', 0);
+    await moveTo(140, 100);
+    await fireEvent.mouseUp(document.body);
+    await fireEvent.click(dot('Front', 4), { detail: 0 });
+    expect(keyVolumes()[4]).toBe(80);
+  });
+
   it('changes nothing on a key of a locked track, by click or by stroke', async () => {
     selectKey(0, true);
     render(BodyPanel);

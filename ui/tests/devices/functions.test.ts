@@ -1,13 +1,16 @@
 import { get } from 'svelte/store';
 import { describe, expect, it } from 'vitest';
 import { createDeviceFunctions, type Invoke } from '$lib/devices/functions';
-import { DISCONNECTION_WARNING, followConnection, type Listen } from '$lib/devices/status';
+import { followConnection, type Listen } from '$lib/devices/status';
 import { createDeviceStores } from '$lib/devices/stores';
 import { ConnectionState } from '$lib/model/devices';
 import type { BridgeEvent } from '$lib/bridge';
 import { createToasts } from '$lib/notices/toasts';
 import { deferred, toastLog } from '../toast-log';
 import { device } from './fixtures';
+
+// The words the user reads, as the interface must show them.
+const DISCONNECTION_WARNING = 'Disconnection occured. Check if everything is correctly plug';
 
 type Answer = (args: Record<string, unknown>) => unknown;
 

@@ -5,7 +5,6 @@ import { get } from 'svelte/store';
 import EditorPage from '../../src/components/editor/EditorPage.svelte';
 import { setTransport } from '$lib/bridge';
 import { playing } from '$lib/editor/session';
-import { KEYS_WARNING, OVERLAP_WARNING } from '$lib/editor/warnings';
 import { SelectionType } from '$lib/model/enums';
 import type { Pattern } from '$lib/model/record';
 import { currentFile, currentSelection, cursor, samples, tracks, unsavedChanges } from '$lib/session';
@@ -54,7 +53,9 @@ describe('EditorPage layout', () => {
     expect(page.firstElementChild).toBe(screen.getByTestId('library-browser'));
     const column = screen.getByTestId('editor-column');
     expect(column).toHaveClass('grid-rows-[2.5rem_40%_1fr_4rem]', 'h-[calc(100vh-3.75rem)]', 'px-1.5');
-    expect([...column.children].map((c) => c.getAttribute('data-testid'))).toEqual(['tools-bar', 'body-panel', 'timeline', 'transport']);
+    expect([...column.children].map((c) => c.getAttribute('data-testid'))).toEqual([
+      'tools-bar', 'body-panel', 'timeline', 'transport', 'standing-warnings',
+    ]);
     expect(screen.getByTestId('editor-strip')).toHaveClass('h-5', 'bg-light-dark');
   });
 
@@ -121,7 +122,7 @@ describe('EditorPage standing warnings', () => {
     seedDocument(sounding(6));
     render(EditorPage);
     await tick();
-    expect(screen.getByTestId('overlap-warning')).toHaveTextContent(OVERLAP_WARNING);
+    expect(screen.getByTestId('overlap-warning')).toHaveTextContent('Limit of overlapping samples exceeded');
     // A warning that goes fades out first.
     seedDocument(sounding(5));
     await vi.advanceTimersByTimeAsync(FADE);
@@ -138,7 +139,7 @@ describe('EditorPage standing warnings', () => {
     seedDocument({ samples: [sample({ name: 'Heartbeat', duration: 3, keys, waypoints: points })] });
     render(EditorPage);
     await tick();
-    expect(screen.getByTestId('keys-warning')).toHaveTextContent(`${KEYS_WARNING}Heartbeat`);
+    expect(screen.getByTestId('keys-warning')).toHaveTextContent('There is more than 20 keys on Heartbeat');
     seedDocument({ samples: [sample({ keys, waypoints: points.slice(3) })] });
     await vi.advanceTimersByTimeAsync(FADE);
     expect(screen.queryByTestId('keys-warning')).toBeNull();

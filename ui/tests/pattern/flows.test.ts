@@ -4,9 +4,7 @@ import { setTransport } from '$lib/bridge';
 import { addSample } from '$lib/document/actions';
 import { catalogue, requestCatalogue } from '$lib/library/catalogue';
 import { basePalette } from '$lib/model/palette';
-import {
-  createPatternFlows, MUTED_WARNING, OPEN_ACCESS_DENIED, SAVE_ACCESS_DENIED, SAVE_INVALID, SAVE_NO_FILE,
-} from '$lib/pattern/flows';
+import { createPatternFlows } from '$lib/pattern/flows';
 import type { Pattern } from '$lib/model/record';
 import { createToasts } from '$lib/notices/toasts';
 import { BUSY_AFTER_MS, createBusy } from '$lib/notices/busy';
@@ -79,9 +77,9 @@ describe('savePattern', () => {
   });
 
   it.each([
-    ['NoFile', SAVE_NO_FILE],
-    ['AccessDenied', SAVE_ACCESS_DENIED],
-    [{ InvalidData: 'disk full' }, SAVE_INVALID],
+    ['NoFile', 'File not saved. Please select a file'],
+    ['AccessDenied', 'File not saved. Access denied'],
+    [{ InvalidData: 'disk full' }, 'File not saved. Data are invalid'],
     ['command save_file not found', '"command save_file not found"'],
   ])('reports %j as a warning and keeps the file and the flag', async (error, text) => {
     const { h, flows, warnings } = setup();
@@ -103,7 +101,7 @@ describe('savePattern', () => {
     for (const [rows, warned] of cases) {
       const { flows, warnings } = setup();
       await flows.savePattern(rows, [], { fileName: 'a.opn' });
-      expect(warnings().includes(MUTED_WARNING)).toBe(warned);
+      expect(warnings().includes('Muted tracks will still be played if used this pattern directly with the SDK')).toBe(warned);
     }
   });
 
@@ -112,7 +110,7 @@ describe('savePattern', () => {
     bridge.handle('plugin:file|save_file', () => file);
     await flows.savePattern([row(300), row(301, { shallow: true })], [], { fileName: 'a.opn' });
     expect(bridge.calls.some((c) => c.name === 'plugin:file|save_file')).toBe(false);
-    expect(warnings()).toEqual([SAVE_INVALID]);
+    expect(warnings()).toEqual(['File not saved. Data are invalid']);
   });
 });
 
@@ -308,7 +306,7 @@ describe('openPattern', () => {
 
   it.each([
     ['NoFile', []],
-    ['AccessDenied', [OPEN_ACCESS_DENIED]],
+    ['AccessDenied', ['Cannot open the file']],
     [{ InvalidData: 'Index unknown 204' }, ['Index unknown 204']],
   ])('shows %j as its text and changes nothing', async (error, shown) => {
     const { h, flows, warnings } = setup();

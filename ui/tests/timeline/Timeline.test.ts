@@ -462,6 +462,30 @@ describe('the lanes', () => {
     window.dispatchEvent(mouse('mouseup', px(2), TOP + 40));
   });
 
+  it('opens the sample\'s menu on a right press on any part of the block, and keeps half a narrow block between its handles', async () => {
+    // 0.1 s is 20 px: each handle 10 px, half of it over the block; 1 s is 200 px: 1 rem each.
+    const points = [point(0.05, 50)];
+    seed(undefined, [sample({ id: 'narrow', origin: 0, duration: 0.1, waypoints: points }), sample({ id: 'wide', origin: 1, duration: 1, waypoints: points })]);
+    await mountTimeline();
+    const blockOf = (id: string) => document.querySelector(`[data-testid="sample-block"][data-sample="${id}"]`) as HTMLElement;
+    const part = (id: string, testid: string) => blockOf(id).querySelector(`[data-testid="${testid}"]`) as HTMLElement;
+    for (const [id, width] of [['narrow', 10], ['wide', 16]] as const) {
+      const [start, end] = [part(id, 'handle-start'), part(id, 'handle-end')];
+      expect([start.style.width, start.style.marginLeft, end.style.width, end.style.marginRight]).toEqual([
+        `${width}px`, `${-width / 2}px`, `${width}px`, `${-width / 2}px`,
+      ]);
+      // The envelope's line and points get their elements once the pointer is over it.
+      await fireEvent.mouseEnter(part(id, 'volume-envelope'));
+      for (const testid of ['handle-start', 'handle-end', 'sample-label', 'volume-envelope', 'envelope-segment', 'envelope-grip']) {
+        contextMenu.set([]);
+        await fireEvent(part(id, testid), mouse('mousedown', px(1), TOP + 40, { button: 2 }));
+        expect(get(contextMenu).flatMap((g) => g.items.map((i) => i.name)), `${id} ${testid}`).toContain('Delete Sample');
+      }
+    }
+    expect(get(editMode)).toBe(EditMode.Default);
+    expect(dispatched()).toEqual([]);
+  });
+
   it('asks each signal once for its waveform', async () => {
     seed(undefined, [sample({ origin: 0, signalIndex: 3 }), sample({ origin: 2, signalIndex: 3 })]);
     await mountTimeline();

@@ -5,7 +5,6 @@ import { get } from 'svelte/store';
 import ToolsBar from '../../src/components/tools/ToolsBar.svelte';
 import { setTransport } from '$lib/bridge';
 import { connectionState, currentDevice, devices } from '$lib/devices/session';
-import { DISCONNECTION_WARNING } from '$lib/devices/status';
 import { ConnectionState } from '$lib/model/devices';
 import { SelectionType } from '$lib/model/enums';
 import type { TimelineSample } from '$lib/model/types';
@@ -17,6 +16,9 @@ import { key, row, sample } from '../model/fixtures';
 import { toastLog } from '../toast-log';
 import { device } from '../devices/fixtures';
 import { seedDocument, tracker, watchCommands } from '../editor/session-doc';
+
+// The words the user reads, as the interface must show them.
+const DISCONNECTION_WARNING = 'Disconnection occured. Check if everything is correctly plug';
 
 let bridge: FakeBridge;
 let commands: ReturnType<typeof watchCommands>;
@@ -120,6 +122,19 @@ describe('ToolsBar intensity', () => {
 });
 
 describe('ToolsBar brush size and mouse press', () => {
+  it('lays out its labels and controls in order, the brush size slider from 32 to 128 after its label', () => {
+    render(ToolsBar);
+    const bar = screen.getByTestId('tools-bar');
+    const order = [...bar.children].map((c) => c.getAttribute('data-testid') ?? c.textContent?.trim() ?? '');
+    expect(order.filter((o) => o === 'Intensity' || o === 'Brush Size')).toEqual(['Intensity', 'Brush Size']);
+    expect(order.slice(order.indexOf('tool-fill'), order.indexOf('tool-random') + 1)).toEqual(['tool-fill', 'tool-clear', 'tool-random']);
+    expect(order.indexOf('Brush Size')).toBeGreaterThan(order.indexOf('tool-random'));
+    expect(order.indexOf('brush-size')).toBe(order.indexOf('Brush Size') + 1);
+    expect(order.at(-1)).toBe('status-button');
+    expect(bar.querySelector('[data-testid="brush-size"]')?.contains(brushSlider())).toBe(true);
+    expect([brushSlider().min, brushSlider().max]).toEqual(['32', '128']);
+  });
+
   it('stores only even brush sizes', async () => {
     selectKey();
     render(ToolsBar);

@@ -24,6 +24,13 @@ export function blockBox(s: SampleTiming, view: View): BlockBox {
   return { left, width: Math.round(Math.max(1, Math.min(W, (playingLength(s) * W) / V))) };
 }
 
+/**
+ * The width of each of a block's two handles, centred on its edges: 1 rem, and no more than
+ * half the block, so that however narrow the block, half of it stays between the handles for
+ * pressing (to select and move it).
+ */
+export const handleWidth = (blockWidth: number, rem: number): number => Math.min(rem, blockWidth / 2);
+
 export interface MoveInput {
   /** The committed records of the selected samples. */
   moved: readonly TimelineSample[];

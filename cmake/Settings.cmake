@@ -82,11 +82,12 @@ set(QS_GENERATED_DIR "${CMAKE_BINARY_DIR}/generated")
 configure_file("${CMAKE_SOURCE_DIR}/cmake/settings.hpp.in" "${QS_GENERATED_DIR}/qs/settings.hpp" @ONLY)
 # The interface settings as one file, so that a changed setting rebuilds the
 # interface; and the settings of scripts/local-auth, read by `make run` and
-# scripts/run-e2e (QS_AUTH_EMULATOR empty: the build does not use it).
+# scripts/run-e2e (QS_AUTH_EMULATOR empty: the build does not use it; QS_AUTH_SOCKET_OWNER the
+# relay's helper, tools/qs-socket-owner of this build).
 string(REPLACE ";" "\n" QS_UI_ENV_TEXT "${QS_UI_ENV}")
 file(CONFIGURE OUTPUT "${QS_GENERATED_DIR}/ui-settings.env" CONTENT "${QS_UI_ENV_TEXT}\n" @ONLY)
 file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/local-auth.env"
-     CONTENT "QS_AUTH_EMULATOR=${QS_AUTH_EMULATOR_ORIGIN}\nQS_AUTH_EMULATOR_PROJECT=${QS_AUTH_EMULATOR_PROJECT}\nQS_IDENTIFIER=${QS_IDENTIFIER}\nQS_PAGE_ORIGIN=${QS_PAGE_ORIGIN}\n"
+     CONTENT "QS_AUTH_EMULATOR=${QS_AUTH_EMULATOR_ORIGIN}\nQS_AUTH_EMULATOR_PROJECT=${QS_AUTH_EMULATOR_PROJECT}\nQS_IDENTIFIER=${QS_IDENTIFIER}\nQS_PAGE_ORIGIN=${QS_PAGE_ORIGIN}\nQS_AUTH_SOCKET_OWNER=${CMAKE_BINARY_DIR}/tools/qs-socket-owner\n"
      @ONLY)
 # Read by `make package`: the hosted project's settings that this build leaves empty.
 file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/hosted-project.env"

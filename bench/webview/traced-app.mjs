@@ -20,7 +20,8 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
  * evaluates an async function's source in the page with `args` and gives its value.
  */
 export async function startTracedApp({ env = {}, inspectorPort }) {
-  const { programEnv } = await import(path.join(import.meta.dirname, '../../tests/e2e/lib/app.js'));
+  const { programEnv, assertPrivateNetwork } = await import(path.join(import.meta.dirname, '../../tests/e2e/lib/app.js'));
+  assertPrivateNetwork("the web view's inspector");
   const home = mkdtempSync(path.join(os.tmpdir(), 'qs-bench-traced-'));
   const answers = path.join(home, 'dialog-answers');
   writeFileSync(answers, '');

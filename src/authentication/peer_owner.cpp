@@ -145,17 +145,21 @@ std::optional<uid_t> tcp_socket_owner_in_tables(TcpEnd local, TcpEnd remote) {
   return std::nullopt;
 }
 
-std::optional<uid_t> tcp_peer_owner(int fd) {
-  auto ours = end_of(fd, true);
-  auto theirs = end_of(fd, false);
-  if (!ours || !theirs) return std::nullopt;
+std::optional<uid_t> tcp_socket_owner_by_ends(TcpEnd local, TcpEnd remote) {
   // The tables list every socket of the machine and take milliseconds to
   // read once there are hundreds; the kernel's socket diagnostics look the
   // one socket up by its ends. The tables serve a kernel without them.
   // (Both find a dual-stack IPv6 peer socket that connected to an IPv4 address.)
-  auto asked = query_socket_diag(*theirs, *ours);
+  auto asked = query_socket_diag(local, remote);
   if (asked.outcome == TcpOwnerQuery::Answered) return asked.owner;
-  return tcp_socket_owner_in_tables(*theirs, *ours);
+  return tcp_socket_owner_in_tables(local, remote);
+}
+
+std::optional<uid_t> tcp_peer_owner(int fd) {
+  auto ours = end_of(fd, true);
+  auto theirs = end_of(fd, false);
+  if (!ours || !theirs) return std::nullopt;
+  return tcp_socket_owner_by_ends(*theirs, *ours);
 }
 
 bool peer_is_own_user(int fd) {

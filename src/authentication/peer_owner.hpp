@@ -42,6 +42,10 @@ TcpOwnerQuery query_socket_diag(TcpEnd local, TcpEnd remote);
 // The same from /proc/net/tcp and /proc/net/tcp6.
 std::optional<uid_t> tcp_socket_owner_in_tables(TcpEnd local, TcpEnd remote);
 
+// The owner of the live IPv4 socket whose local end is `local` and remote end is `remote`: the
+// kernel's socket diagnostics, or the tables on a kernel that does not answer them.
+std::optional<uid_t> tcp_socket_owner_by_ends(TcpEnd local, TcpEnd remote);
+
 // The owner of the peer's socket of the connected IPv4 socket `fd`; nothing
 // when `fd` is no IPv4 TCP connection or the peer's socket is gone.
 std::optional<uid_t> tcp_peer_owner(int fd);

@@ -63,13 +63,20 @@ export function startService(socketPath, answer) {
   return new Promise((resolve) => server.listen(socketPath, () => resolve({ requests, close: () => server.close() })));
 }
 
-/** The relay on a free port in front of `socketPath`; its log lines through `lines()`. */
-export async function startRelay(folder, socketPath) {
+// The relay's helper of the build under test (local-auth.env names it; CTest sets it).
+export const socketOwner = process.env.QS_AUTH_SOCKET_OWNER ?? '';
+if (!socketOwner) throw new Error('QS_AUTH_SOCKET_OWNER is not set: the build\'s tools/qs-socket-owner');
+
+/**
+ * The relay on a free port in front of `socketPath`; its log lines through `lines()`. `nodeFlags`
+ * go to Node before the relay's script; `owner` is its helper that tells whose a connection is.
+ */
+export async function startRelay(folder, socketPath, { nodeFlags = [], owner = socketOwner } = {}) {
   const port = await freePort();
   const own = mkdtempSync(path.join(folder, 'relay-'));
   const log = path.join(own, 'relay.log');
   const ready = path.join(own, 'relay.ready');
-  const child = spawn(process.execPath, [path.join(top, 'tools/local-auth/relay.mjs'), String(port), socketPath, pageOrigin, log, ready], {
+  const child = spawn(process.execPath, [...nodeFlags, path.join(top, 'tools/local-auth/relay.mjs'), String(port), socketPath, pageOrigin, log, ready, owner], {
     stdio: ['ignore', 'ignore', 'pipe'],
   });
   let stderr = '';
@@ -145,4 +152,17 @@ export function processesNaming(text) {
     }
   }
   return found;
+}
+
+/** What the lines of the relay say was refused of `uid`: the connections counted and the lines. */
+export function refusedOf(lines, uid) {
+  let connections = 0;
+  let said = 0;
+  for (const line of lines) {
+    if (!line.includes(`of uid ${uid} (only uid`)) continue;
+    said += 1;
+    const more = line.match(/refused (\d+) more connections? of uid/);
+    connections += more ? Number(more[1]) : 1;
+  }
+  return { connections, said };
 }

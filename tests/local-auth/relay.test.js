@@ -6,7 +6,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import net from 'node:net';
 import path from 'node:path';
-import { ask, asNobody, firstLine, needsRoot, pageOrigin, raw, scratch, signUp, startRelay, startService } from './lib.js';
+import { ask, asNobody, firstLine, needsRoot, pageOrigin, raw, refusedOf, scratch, signUp, startRelay, startService } from './lib.js';
 
 // Opens PLAIN connections and keeps them, then sends REQUEST on BLIND more, each closed as soon
 // as it is sent (its end shut, then the socket closed once the relay's system took that end, so
@@ -32,8 +32,10 @@ const attack = `
     for (let i = 0; i < Number(blind); i += 1) {
       const socket = await connect();
       socket.on('error', () => {});
+      // Known only while the socket is open, and the relay may close it first.
+      const { localPort } = socket;
       await new Promise((resolve) => socket.end(request, resolve));
-      for (let k = 0; k < 2000 && !finWait2(socket.localPort); k += 1) await new Promise((r) => setTimeout(r, 1));
+      for (let k = 0; k < 2000 && !finWait2(localPort); k += 1) await new Promise((r) => setTimeout(r, 1));
       socket.destroy();
     }
     console.log('sent');
@@ -46,19 +48,6 @@ const signUpRequest = (port) => {
   return `POST ${signUp}?key=local HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nOrigin: ${pageOrigin}\r\n` +
     `Content-Type: application/json\r\nContent-Length: ${Buffer.byteLength(body)}\r\n\r\n${body}`;
 };
-
-// What the lines of the relay say was refused of `uid`: the connections counted and the lines.
-function refusedOf(lines, uid) {
-  let connections = 0;
-  let said = 0;
-  for (const line of lines) {
-    if (!line.includes(`of uid ${uid} (only uid`)) continue;
-    said += 1;
-    const more = line.match(/refused (\d+) more connections? of uid/);
-    connections += more ? Number(more[1]) : 1;
-  }
-  return { connections, said };
-}
 
 test('after a flood of plain connections, sign-ups of another uid closed at once are never forwarded, and its refusals are counted', { skip: needsRoot }, async () => {
   const { folder, remove } = scratch('relay-flood');
@@ -200,6 +189,23 @@ test('a service that is gone gets the page a 502 answer it can read, and a line 
     }
   } finally {
     door.close();
+    remove();
+  }
+});
+
+test('a relay whose helper cannot run, or ends, listens on nothing and says why', async () => {
+  const { folder, remove } = scratch('relay-helper');
+  try {
+    for (const [what, owner, said] of [
+      ['a helper that is not there', path.join(folder, 'none'), /cannot run/],
+      ['a helper that ends at once', '/bin/true', /ended \(exit status 0\); the relay stops/],
+    ]) {
+      const relay = await startRelay(folder, path.join(folder, 'service.sock'), { owner });
+      assert.deepEqual(await relay.stop(), { code: 1, signal: null }, what);
+      assert.match(relay.lines().join('\n'), said, what);
+      assert.equal((await ask(relay.port)).closed !== undefined, true, `${what}: the port answered`);
+    }
+  } finally {
     remove();
   }
 });

@@ -1,10 +1,14 @@
 // The one way to the local sign-in service from the user's own network namespace: a relay on
 // the loopback port the program's page calls, forwarding to the service (which runs in a
 // network namespace of its own) through the Unix socket file of its door (door.mjs).
-//   node relay.mjs PORT SOCKET PAGE_ORIGIN LOG_FILE READY_FILE
+//   node relay.mjs PORT SOCKET PAGE_ORIGIN LOG_FILE READY_FILE SOCKET_OWNER
 // It forwards
 //   - a connection only when its peer socket is a live one of this user (ESTABLISHED, with a
-//     socket file, owned by this uid in /proc/net/tcp), checked before a byte of it is read;
+//     socket file, owned by this uid), checked before a byte of it is read. SOCKET_OWNER, the
+//     build's tools/qs-socket-owner, kept running beside the relay, asks the kernel for that one
+//     socket (its socket diagnostics, as the program's redirect server does): reading the whole
+//     socket table for each connection let another user who holds many connections slow every
+//     check down to time-outs;
 //   - a request only when it carries the page's own Origin, no Authorization header (the
 //     emulator takes "Bearer owner" as its administrator), asks for a call that the hosted
 //     sign-in client makes, and has no query parameter but the client's `key`; never the
@@ -13,14 +17,15 @@
 // and in LOG_FILE; the connections of another uid are counted, one line a second at most for
 // each uid. A service that is gone gets the page a 502 answer; an answer the service cuts short
 // ends the page's request. READY_FILE is written once the port listens.
-import { appendFileSync, readFileSync, writeFileSync } from 'node:fs';
+import { spawn } from 'node:child_process';
+import { appendFileSync, writeFileSync } from 'node:fs';
 import http from 'node:http';
 import net from 'node:net';
-import os from 'node:os';
+import { createInterface } from 'node:readline';
 
-const [port, socketPath, pageOrigin, logFile, readyFile] = process.argv.slice(2);
-if (!/^[1-9][0-9]*$/.test(port ?? '') || !socketPath || !logFile || !readyFile) {
-  console.error('local-auth relay: usage: node relay.mjs PORT SOCKET PAGE_ORIGIN LOG_FILE READY_FILE');
+const [port, socketPath, pageOrigin, logFile, readyFile, ownerProgram] = process.argv.slice(2);
+if (!/^[1-9][0-9]*$/.test(port ?? '') || !socketPath || !logFile || !readyFile || !ownerProgram) {
+  console.error('local-auth relay: usage: node relay.mjs PORT SOCKET PAGE_ORIGIN LOG_FILE READY_FILE SOCKET_OWNER');
   process.exit(125);
 }
 // The most a Unix socket address holds (sun_path, with its end); Node cuts a longer path short
@@ -54,33 +59,37 @@ function log(line) {
   }
 }
 
-const established = '01';
+// The owners of connections, asked of SOCKET_OWNER one line a question ("ID LOCAL_ADDRESS
+// LOCAL_PORT REMOTE_ADDRESS REMOTE_PORT"), answered "ID UID" or "ID -" (no live socket has those
+// ends; a socket its user has closed is listed with uid 0 and no socket file, and has no owner).
+// The relay cannot go on without it: when it ends, so does the relay.
+const owners = spawn(ownerProgram, [], { stdio: ['pipe', 'pipe', 'inherit'] });
+const asked = new Map();
+let lastQuestion = 0;
+const ownerGone = (why) => {
+  log(`the helper that tells whose a connection is (${ownerProgram}) ${why}; the relay stops`);
+  process.exit(1);
+};
+owners.on('error', (error) => ownerGone(`cannot run: ${error.message}`));
+owners.on('exit', (code, signal) => ownerGone(`ended (${signal ?? `exit status ${code}`})`));
+owners.stdin.on('error', () => {});
+createInterface({ input: owners.stdout }).on('line', (line) => {
+  const [id, owner] = line.split(' ');
+  const answer = asked.get(id);
+  if (!answer) return;
+  asked.delete(id);
+  answer(/^[0-9]+$/.test(owner ?? '') ? Number(owner) : null);
+});
 
-// An address of /proc/net/tcp ("0100007F:2383") as "127.0.0.1:9091".
-function decodeAddress(hex) {
-  const [address, portHex] = hex.split(':');
-  const bytes = address.match(/../g).map((pair) => parseInt(pair, 16));
-  if (os.endianness() === 'LE') bytes.reverse();
-  return `${bytes.join('.')}:${parseInt(portHex, 16)}`;
-}
-
-// The uid owning the live socket whose own address is `local` and whose peer is `remote`, or
-// null. A socket its user has closed (FIN_WAIT2, TIME_WAIT) keeps its ends in the table but is
-// listed with uid 0 and inode 0, which would read as root's: only an ESTABLISHED socket with a
-// socket file has an owner.
-function socketOwner(local, remote) {
-  let table;
-  try {
-    table = readFileSync('/proc/net/tcp', 'utf8');
-  } catch {
-    return null;
-  }
-  for (const line of table.split('\n').slice(1)) {
-    const fields = line.trim().split(/\s+/);
-    if (fields.length < 10 || fields[3] !== established || !/^[1-9][0-9]*$/.test(fields[9])) continue;
-    if (decodeAddress(fields[1]) === local && decodeAddress(fields[2]) === remote) return Number(fields[7]);
-  }
-  return null;
+// The uid owning the live socket whose own end is `localAddress:localPort` and whose peer is
+// `remoteAddress:remotePort`, or null.
+function socketOwner(localAddress, localPort, remoteAddress, remotePort) {
+  lastQuestion += 1;
+  const id = String(lastQuestion);
+  return new Promise((resolve) => {
+    asked.set(id, resolve);
+    owners.stdin.write(`${id} ${localAddress} ${localPort} ${remoteAddress} ${remotePort}\n`);
+  });
 }
 
 // What is wrong with a request, or null when it may go on.
@@ -223,14 +232,17 @@ process.on('exit', () => {
   for (const [uid, entry] of refusedOf) if (entry.count > 0) sayCounted(uid, entry);
 });
 
-const relay = net.createServer({ pauseOnConnect: true }, (socket) => {
+const relay = net.createServer({ pauseOnConnect: true }, async (socket) => {
+  socket.on('error', () => {});
   const peer = `${socket.remoteAddress}:${socket.remotePort}`;
-  const owner = socketOwner(peer, `${socket.localAddress}:${socket.localPort}`);
+  // The peer's socket: its own end is our remote end.
+  const owner = await socketOwner(socket.remoteAddress, socket.remotePort, socket.localAddress, socket.localPort);
   if (owner !== me) {
     refusedConnection(peer, owner);
     socket.destroy();
     return;
   }
+  if (socket.destroyed) return;
   forwarder.emit('connection', socket);
   socket.resume();
 });
@@ -238,5 +250,8 @@ relay.on('error', (error) => {
   log(`cannot listen on 127.0.0.1:${port}: ${error.code === 'EADDRINUSE' ? 'another program holds the port' : error.message}`);
   process.exit(1);
 });
-relay.listen(Number(port), '127.0.0.1', () => writeFileSync(readyFile, 'listening\n'));
+// The helper answers before the port listens: a first question, about no socket.
+socketOwner('127.0.0.1', 1, '127.0.0.1', 1).then(() => {
+  relay.listen(Number(port), '127.0.0.1', () => writeFileSync(readyFile, 'listening\n'));
+});
 for (const signal of ['SIGINT', 'SIGTERM']) process.on(signal, () => process.exit(0));

@@ -2,13 +2,25 @@
 // prepared, with temporary XDG folders and scripted dialogs.
 import { Builder } from 'selenium-webdriver';
 import { spawn, execFileSync } from 'node:child_process';
-import { mkdtempSync, writeFileSync, readFileSync, readdirSync, existsSync, rmSync, openSync, closeSync } from 'node:fs';
+import { mkdtempSync, writeFileSync, readFileSync, readdirSync, readlinkSync, existsSync, rmSync, openSync, closeSync } from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 
 const binary = process.env.QS_BINARY;
 if (!binary) throw new Error('QS_BINARY is not set: run the tests through scripts/run-e2e');
+
+/**
+ * Throws unless this process runs inside scripts/private-net, whose loopback no other program of
+ * the machine reaches: a WebKitWebDriver or an inspector listening outside it would take a session
+ * from any local user. `what` names the server for the message.
+ */
+export function assertPrivateNetwork(what) {
+  const here = `${readlinkSync('/proc/self/ns/net')} ${readlinkSync('/proc/self/ns/mnt')}`;
+  if (process.env.QS_PRIVATE_NET !== here) {
+    throw new Error(`${what} is started only inside scripts/private-net, where no other program of the machine reaches it`);
+  }
+}
 
 export function freePort() {
   return new Promise((resolve, reject) => {
@@ -99,6 +111,7 @@ export function programEnv(home) {
 // `env` names one. With `log`, the program's log (its standard error) goes to that file. With
 // `realDialogs` the program shows its own dialogs on the display instead of reading answers.
 export async function startApp({ args = [], env = {}, home: givenHome, log, realDialogs = false } = {}) {
+  assertPrivateNetwork('WebKitWebDriver');
   const home = givenHome ?? mkdtempSync(path.join(os.tmpdir(), 'qs-e2e-'));
   const answers = path.join(home, 'dialog-answers');
   writeFileSync(answers, '');

@@ -17,7 +17,7 @@ const ready = path.join(folder, 'relay.ready');
 const relay = spawn(
   process.execPath,
   [path.join(top, 'tools/local-auth/relay.mjs'), new URL(emulatorOrigin).port, path.join(folder, 'gone.sock'),
-    process.env.QS_PAGE_ORIGIN ?? 'quelvari://app', relayLog, ready],
+    process.env.QS_PAGE_ORIGIN ?? 'quelvari://app', relayLog, ready, process.env.QS_AUTH_SOCKET_OWNER],
   { stdio: ['ignore', 'ignore', 'inherit'] },
 );
 let app = null;

@@ -191,8 +191,8 @@ const PROBE = `
   const look = (t) => {
     const el = document.querySelector('[data-testid="playhead"]');
     if (el) {
-      if (first === null) first = el.style.left;
-      else if (el.style.left !== first) { window.__benchMoved = performance.timeOrigin + t; return; }
+      if (first === null) first = el.dataset.x;
+      else if (el.dataset.x !== first) { window.__benchMoved = performance.timeOrigin + t; return; }
     }
     requestAnimationFrame(look);
   };

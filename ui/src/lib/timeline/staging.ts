@@ -13,8 +13,13 @@ import { connectionState } from '$lib/devices/session';
 import { ConnectionState } from '$lib/model/devices';
 import { samples, tracks } from '$lib/session';
 
-/** How long what plays must stay unchanged before it is staged. */
-export const SETTLE_MS = 250;
+/**
+ * How long what plays must stay unchanged before it is staged: long enough to take a burst of
+ * edits in one stage (the steps of a key held down), short enough that Space a moment after an
+ * edit finds the edited document staged. Measured at 2,000 samples with 250 ms: Space 100 ms
+ * after a mute reached the vest after about 50 ms, the whole text read and loaded at the press.
+ */
+export const SETTLE_MS = 20;
 
 // A record's check and text, worked out once: playing the same record again (the document
 // unchanged since the last play) sends the text made the first time.

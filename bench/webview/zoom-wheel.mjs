@@ -48,14 +48,27 @@ function manySignalsPattern(n, signals) {
 }
 
 // Waits for the next wheel event over the page; notes the milliseconds from it to the second
-// animation frame after its handling.
+// animation frame after its handling, and its parts: from the event to the page's first
+// listener (the event waiting in the web view), the listeners (the zoom's script), from them to
+// the first animation frame and from that frame to the second (its style, layout and painting).
 const WHEEL_PROBE = `
   window.__step = undefined;
+  const m = {};
   addEventListener('wheel', (e) => {
-    const from = e.timeStamp;
-    setTimeout(() => {}, 0);
-    requestAnimationFrame(() => requestAnimationFrame(() => (window.__step = performance.now() - from)));
-  }, { capture: true, once: true });`;
+    m.from = e.timeStamp;
+    m.listening = performance.now();
+  }, { capture: true, once: true });
+  addEventListener('wheel', () => {
+    m.handled = performance.now();
+    requestAnimationFrame(() => {
+      m.frame = performance.now();
+      requestAnimationFrame(() => {
+        const end = performance.now();
+        window.__step = { ms: end - m.from, waiting: m.listening - m.from, script: m.handled - m.listening,
+          to_frame: m.frame - m.handled, frame: end - m.frame };
+      });
+    });
+  }, { once: true });`;
 
 // A press of the toolbar's button from a script, timed as bench-zoom-program times it.
 const BUTTON_STEP = `
@@ -85,7 +98,9 @@ async function run(n, kind, signals) {
     execFileSync('xdotool', ['windowactivate', '--sync', window], { stdio: 'ignore', timeout: 5000 });
     const geometry = execFileSync('xdotool', ['getwindowgeometry', '--shell', window], { encoding: 'utf8' });
     const [wx, wy] = ['X', 'Y'].map((k) => Number(new RegExp(`${k}=(\\d+)`).exec(geometry)[1]));
-    const lanes = await driver.executeScript(`const r = document.querySelector('[data-testid="lanes"]').getBoundingClientRect();
+    // QS_BENCH_POINTER=ruler: the pointer over the ruler instead of the lanes' blocks.
+    const over = process.env.QS_BENCH_POINTER === 'ruler' ? 'timeline-ruler' : 'lanes';
+    const lanes = await driver.executeScript(`const r = document.querySelector('[data-testid="${over}"]').getBoundingClientRect();
       return [r.left + r.width / 2, r.top + Math.min(r.height, 300) / 2];`);
     execFileSync('xdotool', ['mousemove', String(Math.round(wx + lanes[0])), String(Math.round(wy + lanes[1]))]);
     await driver.executeAsyncScript(QUIET);
@@ -116,16 +131,18 @@ for (let r = 0; r < reps; r++) {
     for (const n of sizes) {
       const { list, wheel, button } = await run(n, kind, signals);
       signals = list;
-      const entry = (results[kind] ??= {})[n] ??= { wheel: [], button: [], wheel_worst: [] };
-      entry.wheel.push(median(wheel));
+      const entry = (results[kind] ??= {})[n] ??= { wheel: [], button: [], wheel_worst: [], parts: [] };
+      entry.parts.push(Object.fromEntries(Object.keys(wheel[0]).filter((k) => k !== 'ms').map((k) => [k, median(wheel.map((w) => w[k]))])));
+      entry.wheel.push(median(wheel.map((w) => w.ms)));
       entry.button.push(median(button));
-      entry.wheel_worst.push(Math.max(...wheel));
-      console.error(`zoom-wheel: ${kind}, ${n} samples: wheel ${wheel.map(Math.round).join(' ')}; button ${button.map(Math.round).join(' ')}`);
+      entry.wheel_worst.push(Math.max(...wheel.map((w) => w.ms)));
+      console.error(`zoom-wheel: ${kind}, ${n} samples: wheel ${wheel.map((w) => Math.round(w.ms)).join(' ')}; button ${button.map(Math.round).join(' ')}`);
     }
   }
 }
 const at = Object.fromEntries(Object.entries(results).map(([kind, bySize]) => [kind, Object.fromEntries(Object.entries(bySize).map(([n, e]) => [n, {
   wheel_step_ms: round(median(e.wheel)), button_step_ms: round(median(e.button)), wheel_worst_ms: round(median(e.wheel_worst)),
+  wheel_step_parts_ms: Object.fromEntries(Object.keys(e.parts[0]).map((k) => [k, round(median(e.parts.map((p) => p[k])))])),
 }]))]));
 const goals = {};
 for (const kind of Object.keys(at)) {

@@ -167,7 +167,7 @@ const results = {};
 for (let r = 0; r < reps; r++) {
   for (const n of sizes) {
     (results[n] ??= { program: [], floor: [] }).program.push(await programRun(n));
-    console.error(n, JSON.stringify(results[n].program.at(-1)));
+    console.error(`playhead-program: ${n} samples: ${JSON.stringify(results[n].program.at(-1))}`);
     results[n].floor.push(await floorRun());
   }
 }

@@ -11,11 +11,12 @@
 // costs off the press) and the SDK's load (timed by bench-play-start-steps on the same pattern,
 // now and as before). Medians of QS_BENCH_REPS (10) presses per size.
 import { execFileSync, spawn } from 'node:child_process';
-import { readFileSync, readdirSync, existsSync, writeFileSync } from 'node:fs';
+import { writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { createInterface } from 'node:readline';
 import { runFolder } from '../../tests/e2e/lib/temp.js';
+import { firstPlayFrameAfter, LENGTH, patternFile, programPid, TRACKS } from './shared.mjs';
 
 const top = path.resolve(import.meta.dirname, '../..');
 const { openEditor, sdkLoads, until } = await import(path.join(top, 'tests/e2e/lib/editor.js'));
@@ -35,46 +36,6 @@ const round = (x, d = 2) => (x === undefined ? undefined : Math.round(x * 10 ** 
 const monotonicMs = () => Number(process.hrtime.bigint()) / 1e6;
 // Wall-clock milliseconds (the page's clock) less monotonic ones (the frame log's).
 const wallLessMonotonic = () => Date.now() - monotonicMs();
-
-// --- the pattern: n samples on 20 tracks, at most five sounding at once ----------------------
-const TRACKS = 20;
-const LENGTH = 0.491625; // signal 14
-function weights(seed) {
-  return Array.from({ length: 20 }, (_, a) => (seed * 31 + a * 7) % 101);
-}
-function patternFile(n) {
-  const tracks = Array.from({ length: TRACKS }, (_, t) => ({ name: `Track ${t + 1}`, volume: 100, samples: [] }));
-  for (let g = 0; g < n; g++) {
-    tracks[g % TRACKS].samples.push({
-      timestamp: Math.round(g * 100) / 1000,
-      signalIndex: 14,
-      speed: 1,
-      repeatCount: 1,
-      preDelay: 0,
-      postDelay: 0,
-      maxDuration: LENGTH,
-      repeatSpat: false,
-      spatKeyframes: [0, 0.1, 0.3].map((timestamp, k) => ({ timestamp, weights: weights(g + k) })),
-      volumeKeyframes: [{ timestamp: 0.05, volume: 80 }, { timestamp: 0.4, volume: 30 }],
-      startCrop: 0,
-      stopCrop: 0,
-    });
-  }
-  const gui = { tracks: tracks.map((_, id) => ({ solo: false, muted: false, lock: false, id, color: 'bg-[#08b4e1]' })) };
-  const duration = Math.round(((n - 1) * 100 + LENGTH * 1000)) / 1000;
-  return JSON.stringify({ tracks, description: '', author: '', duration, gui });
-}
-
-// --- the frame log -----------------------------------------------------------------------
-function firstPlayFrameAfter(log, seconds) {
-  if (!existsSync(log)) return undefined;
-  for (const line of readFileSync(log, 'utf8').split('\n')) {
-    if (!line) continue;
-    const f = JSON.parse(line);
-    if (f.code === 0x01 && f.time >= seconds) return f.time;
-  }
-  return undefined;
-}
 
 // --- the page's steps, in node with the page's own modules -------------------------------------
 async function pageSteps(fileText) {
@@ -146,21 +107,6 @@ async function floorRuns(sdkTextFile, log) {
 }
 
 // --- the program -------------------------------------------------------------------------
-function programPid() {
-  let newest;
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      if (readFileSync(`/proc/${entry}/cmdline`, 'utf8').split('\0')[0] !== process.env.QS_BINARY) continue;
-      const start = Number(readFileSync(`/proc/${entry}/stat`, 'utf8').split(') ')[1].split(' ')[19]);
-      if (!newest || start > newest.start) newest = { pid: entry, start };
-    } catch {
-      // gone
-    }
-  }
-  return newest?.pid;
-}
-
 function presser() {
   const child = spawn(path.join(bin, 'bench-play-start-press'), [], { stdio: ['pipe', 'pipe', 'inherit'] });
   const lines = createInterface({ input: child.stdout });
@@ -191,8 +137,8 @@ const PROBE = `
   const look = (t) => {
     const el = document.querySelector('[data-testid="playhead"]');
     if (el) {
-      if (first === null) first = el.style.left;
-      else if (el.style.left !== first) { window.__benchMoved = performance.timeOrigin + t; return; }
+      if (first === null) first = el.dataset.x;
+      else if (el.dataset.x !== first) { window.__benchMoved = performance.timeOrigin + t; return; }
     }
     requestAnimationFrame(look);
   };

@@ -24,8 +24,9 @@ const MENU_ITEM = `async (menu, name) => {
 
 const HEADERS = `async () => document.querySelectorAll('[data-testid="track-header"]').length`;
 
-export async function signedInEditor() {
-  const app = await startTracedApp({ env: { LD_LIBRARY_PATH: simDir, ORV_SIM_DEVICES: '' }, inspectorPort: await freePort() });
+/** `env` goes to the program's environment (ORV_SIM_DEVICES: the simulated vests, none unless given). */
+export async function signedInEditor(env = {}) {
+  const app = await startTracedApp({ env: { LD_LIBRARY_PATH: simDir, ORV_SIM_DEVICES: '', ...env }, inspectorPort: await freePort() });
   try {
     const { email, password } = freshCredentials();
     await createAccount({ email, password });

@@ -60,9 +60,11 @@ test('the device panel connects the vest; Space plays from the cursor and stops;
     await ed.setCursor(0.25);
     const framesBefore = vestFrames(log).length;
     await ed.keys(Key.SPACE);
-    // The playhead takes no pointer: its place is read from the page.
+    // The playhead takes no pointer: its place is read from the page (the canvas it is painted
+    // on covers the lanes; its data-x is the bar's left edge in them).
     const playheadX = () =>
-      ed.driver.executeScript('return document.querySelector(\'[data-testid="playhead"]\')?.getBoundingClientRect().left ?? null');
+      ed.driver.executeScript(`const el = document.querySelector('[data-testid="playhead"]');
+        return el ? el.getBoundingClientRect().left + Number(el.dataset.x) : null;`);
     // Its first place comes with the first play position: from the cursor (a quarter second,
     // 50 px into the lanes), not from the start.
     const lanesX = (await (await ed.find('lanes')).getRect()).x;

@@ -5,6 +5,7 @@ import { brushCursorAt, clickedVolumes, paintChanged, wheelIntensity } from '$li
 import { uniformVolumes } from '$lib/model/actuators';
 import { BrushMode, SelectionType } from '$lib/model/enums';
 import type { SampleKey } from '$lib/model/types';
+import { soundingIndex, sounds } from '$lib/editor/body/sounding';
 import { key, row, sample } from '../model/fixtures';
 
 /** A key whose actuator i holds base + i. */
@@ -63,6 +64,29 @@ describe('actuatorValueAt', () => {
     expect(actuatorValueAt(3, 1.5, { ...scene, selection })).toBe(63);
     const edited = { ...k, sample: 'a', volumes: uniformVolumes(7) };
     expect(actuatorValueAt(3, 1.5, { ...scene, selection, key: edited })).toBe(7);
+  });
+});
+
+describe('the samples by track and time', () => {
+  // Overlapping samples (the first in the list wins), a loop, one reversed in the list, an
+  // empty track and samples that end exactly where the next starts.
+  const list = [
+    sample({ id: 'late', track: 0, origin: 4, duration: 2, keys: [ramp(0, 30)] }),
+    sample({ id: 'early', track: 0, origin: 0, duration: 2, keys: [ramp(0, 10), ramp(1, 20)] }),
+    sample({ id: 'over', track: 0, origin: 1, duration: 4, keys: [ramp(0, 50)] }),
+    sample({ id: 'loop', track: 1, origin: 3, repeatCount: 0, duration: 1, keys: [ramp(0.5, 70)] }),
+    sample({ id: 'fast', track: 1, origin: 0, speed: 4, duration: 4, keys: [ramp(0, 5), ramp(4, 45)] }),
+    sample({ id: 'touch', track: 1, origin: 1, duration: 2, keys: [ramp(1, 90)] }),
+  ];
+  const index = soundingIndex(list);
+
+  it('finds the sample every position would find scanning the list', () => {
+    for (const track of [0, 1, 2, undefined]) {
+      for (let t = -1; t <= 40; t += 0.125) {
+        const scanned = list.find((s) => s.track === track && sounds(s, t));
+        expect(index.soundingAt(track, t)?.id, `track ${track} at ${t}`).toBe(scanned?.id);
+      }
+    }
   });
 });
 

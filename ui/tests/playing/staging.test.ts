@@ -7,7 +7,7 @@ import type { Pattern } from '$lib/model/record';
 import { buildPlayedDocument } from '$lib/pattern/build';
 import { samples, tracks } from '$lib/session';
 import { playDocument, playing } from '$lib/playing/playback';
-import { SETTLE_MS, stage, stageWhenSettled } from '$lib/playing/staging';
+import { forgetStaged, SETTLE_MS, stage, stageWhenSettled } from '$lib/playing/staging';
 import { toasts } from '$lib/notices/toasts';
 import { connectionState } from '$lib/devices/session';
 import { ConnectionState } from '$lib/model/devices';
@@ -20,6 +20,7 @@ let nextToken: number;
 
 beforeEach(() => {
   resetSession(1000);
+  forgetStaged();
   nextToken = 1;
   bridge = installFakeBridge({
     'plugin:sdk|stage': () => nextToken++,
@@ -92,6 +93,31 @@ describe('a play of the document', () => {
     await playDocument();
     expect(calls('play').at(-1)!.args.staged).toBeUndefined();
     expect(messages()).toEqual([]);
+  });
+
+  it('plays a document set back to a pattern staged before by its token, while the back end keeps it', async () => {
+    const at = (origin: number) => seed(undefined, [sample({ origin, duration: 1 })]);
+    at(0);
+    stage(current());
+    at(1);
+    stage(current());
+    // Set back to the first pattern (an undo): a new record of the same text, not staged again.
+    at(0);
+    stage(current());
+    expect(calls('stage')).toHaveLength(2);
+    await playDocument();
+    expect(calls('play').at(-1)!.args).toEqual({ staged: 1, start: 0 });
+    // A third pattern staged: the back end keeps two, and the first is gone from both sides.
+    at(2);
+    stage(current());
+    at(0);
+    await playDocument();
+    const sent = calls('play').at(-1)!.args;
+    expect(sent.staged).toBeUndefined();
+    expect(sentPattern(sent)).toEqual(current());
+    at(1);
+    await playDocument();
+    expect(calls('play').at(-1)!.args).toEqual({ staged: 2, start: 0 });
   });
 
   it('tells the user what a play by token was refused with, as for the text', async () => {

@@ -415,7 +415,7 @@ describe('the lanes', () => {
     bridge.fire('get_current_time', 1.25);
     await tick();
     expect(screen.queryByTestId('cursor-line')).toBeNull();
-    expect(screen.getByTestId('playhead').style.left).toBe(`${1.25 * 200 - 2}px`);
+    expect(screen.getByTestId('playhead').dataset.x).toBe(String(1.25 * 200 - 2));
   });
 
   it('scrolls with the scrollbar thumb within the scroll length', async () => {

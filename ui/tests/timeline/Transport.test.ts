@@ -161,6 +161,6 @@ describe('the playhead', () => {
     playbackTime.set(2.5);
     await tick();
     // 1000 px show 5 s.
-    expect(screen.getByTestId('playhead').style.left).toBe('498px');
+    expect(screen.getByTestId('playhead').dataset.x).toBe('498');
   });
 });

@@ -8,6 +8,7 @@ import { readStore } from '$lib/store/contract';
 import type { Tracker, TrackerAction } from '$lib/store/tracker';
 import * as session from '$lib/session';
 import { loopPlayback, playbackTime, playing } from '$lib/playing/playback';
+import { forgetStaged } from '$lib/playing/staging';
 import { EditMode, editMode } from '$lib/timeline/pointer/editMode';
 import { contextMenu, rootFontSize } from '$lib/page/stores';
 import { previewTarget, previewVolume } from '$lib/library/preview';
@@ -43,6 +44,8 @@ export function resetSession(width = 1000): void {
   playing.set(false);
   loopPlayback.set(false);
   playbackTime.set(0);
+  // Each test's back end is a fresh one, which holds no staged pattern.
+  forgetStaged();
   editMode.set(EditMode.Default);
   contextMenu.set([]);
   (document.activeElement as HTMLElement | null)?.blur();

@@ -85,7 +85,7 @@ export function playPattern(pattern: Pattern, start: number): Promise<boolean> {
       toasts.warning(INVALID_PATTERN);
       return false;
     }
-    const token = await stagedToken(pattern);
+    const token = await stagedToken(pattern, form.text);
     try {
       const sent = await send(async () => {
         await playForm(pattern, form, token, start);

@@ -7,14 +7,20 @@
 import { get } from 'svelte/store';
 import { buildPlayedDocument, isSharedRecord } from '$lib/pattern/build';
 import type { Pattern } from '$lib/model/record';
+import { recordText } from '$lib/pattern/recordText';
 import { unsendable } from '$lib/pattern/sendable';
 import { NOT_STAGED, sdk } from '$lib/plugins/sdk';
 import { connectionState } from '$lib/devices/session';
 import { ConnectionState } from '$lib/model/devices';
 import { samples, tracks } from '$lib/session';
 
-/** How long what plays must stay unchanged before it is staged. */
-export const SETTLE_MS = 250;
+/**
+ * How long what plays must stay unchanged before it is staged: long enough to take a burst of
+ * edits in one stage (the steps of a key held down), short enough that Space a moment after an
+ * edit finds the edited document staged. Measured at 2,000 samples with 250 ms: Space 100 ms
+ * after a mute reached the vest after about 50 ms, the whole text read and loaded at the press.
+ */
+export const SETTLE_MS = 20;
 
 // A record's check and text, worked out once: playing the same record again (the document
 // unchanged since the last play) sends the text made the first time.
@@ -28,32 +34,51 @@ export function sendForm(pattern: Pattern): SendForm {
   let form = sendForms.get(pattern);
   if (!form) {
     const reason = unsendable(pattern);
-    form = reason === undefined ? { reason, text: JSON.stringify(pattern) } : { reason };
+    form = reason === undefined ? { reason, text: recordText(pattern) } : { reason };
     // Only a record nothing changes may keep its text: the document's, built for playing.
     if (isSharedRecord(pattern)) sendForms.set(pattern, form);
   }
   return form;
 }
 
-// The record staged last and its token (undefined when the back end refused it). Only the
-// document's current record can be played by Space, so one is enough.
-let staged: { pattern: Pattern; token: Promise<number | undefined> } | undefined;
+// The records staged last, with their texts and tokens (undefined when the back end refused
+// one), as many as the back end keeps: each stage there drops its oldest beyond that. A record
+// whose text is one of theirs plays by its token: an undo, or an edit set back, comes back to a
+// pattern staged before it.
+const KEPT = 2; // StagedPatterns::bound in the back end
+interface Staged {
+  pattern: Pattern;
+  text: string;
+  token: Promise<number | undefined>;
+}
+let staged: Staged[] = [];
 
-/** Stages a record of the document unless it is staged already or cannot be sent. */
+/** Forgets every record staged: a fresh back end (a test's) holds none. */
+export function forgetStaged(): void {
+  staged = [];
+}
+
+const keptFor = (pattern: Pattern, text: string | undefined): Staged | undefined =>
+  staged.find((s) => s.pattern === pattern) ?? (text === undefined ? undefined : staged.find((s) => s.text === text));
+
+/** Stages a record of the document unless it, or its very text, is staged already, or it cannot be sent. */
 export function stage(pattern: Pattern): void {
-  if (staged?.pattern === pattern || !isSharedRecord(pattern)) return;
+  if (!isSharedRecord(pattern) || staged.some((s) => s.pattern === pattern)) return;
   const { text } = sendForm(pattern);
-  if (text === undefined) return;
+  if (text === undefined || keptFor(pattern, text)) return;
   const token = sdk.stage(text).then(
     (t) => (typeof t === 'number' ? t : undefined),
     () => undefined,
   );
-  staged = { pattern, token };
+  staged = [...staged.slice(1 - KEPT), { pattern, text, token }];
 }
 
-/** The token of `pattern` if it is the record staged, awaited while its stage is on its way. */
-export function stagedToken(pattern: Pattern): Promise<number | undefined> {
-  return staged?.pattern === pattern ? staged.token : Promise.resolve(undefined);
+/**
+ * The token of `pattern` (or of a record of the same text) if it is staged, awaited while its
+ * stage is on its way.
+ */
+export function stagedToken(pattern: Pattern, text?: string): Promise<number | undefined> {
+  return keptFor(pattern, text)?.token ?? Promise.resolve(undefined);
 }
 
 /**
@@ -66,7 +91,8 @@ export async function playForm(pattern: Pattern, form: SendForm, token: number |
       return await sdk.playStaged(token, start);
     } catch (error) {
       if (error !== NOT_STAGED) throw error;
-      if (staged?.pattern === pattern) staged = undefined;
+      const kept = keptFor(pattern, form.text);
+      staged = staged.filter((s) => s !== kept);
     }
   }
   return sdk.play(pattern, start, form.text);

@@ -3,8 +3,9 @@
 import { SelectionType } from '$lib/model/enums';
 import { hexToRgb, type Rgb } from '$lib/model/color';
 import { colorOf } from '$lib/model/palette';
-import { absoluteKeyTime, loops, sampleEnd } from '$lib/model/sampleTime';
+import { absoluteKeyTime } from '$lib/model/sampleTime';
 import type { SampleKey, SelectedKey, Selection, TimelineSample, TrackRow } from '$lib/model/types';
+import { soundingIndex, sounds, type SoundingIndex } from './sounding';
 
 export interface BodyScene {
   selection: Selection | undefined;
@@ -13,25 +14,29 @@ export interface BodyScene {
   rows: readonly TrackRow[];
   /** The selected key's current record, when a key is selected. */
   key?: SelectedKey;
+  /**
+   * The samples by track and time, made once per list by `soundingIndex` and shared by every
+   * dot; made here when not given.
+   */
+  index?: SoundingIndex;
 }
 
 export const GREY: Rgb = { r: 114, g: 114, b: 114 };
 
-const sounds = (s: TimelineSample, t: number): boolean => s.origin <= t && (loops(s) || sampleEnd(s) >= t);
 const lowestTrack = (list: readonly TimelineSample[]): number | undefined =>
   list.length ? Math.min(...list.map((s) => s.track)) : undefined;
-const trackOfSample = (samples: readonly TimelineSample[], id: string): number | undefined =>
-  samples.find((s) => s.id === id)?.track;
+const trackOfSample = ({ samples, index }: BodyScene, id: string): number | undefined =>
+  index ? index.trackOf(id) : samples.find((s) => s.id === id)?.track;
 
 /** The track whose samples the dots show at time t. */
-function shownTrack({ selection, samples, rows }: BodyScene, t: number): number | undefined {
+function shownTrack({ selection, rows }: BodyScene, index: SoundingIndex, t: number): number | undefined {
   switch (selection?.type) {
     case SelectionType.Keyframe:
-      return trackOfSample(samples, selection.selection.sample);
+      return index.trackOf(selection.selection.sample);
     case SelectionType.Track:
       return selection.selection.id;
     case SelectionType.Waypoint:
-      if (selection.selection.length) return trackOfSample(samples, selection.selection[0].sample);
+      if (selection.selection.length) return index.trackOf(selection.selection[0].sample);
       break;
     case SelectionType.Sample:
       if (selection.selection.length) return lowestTrack(selection.selection.filter((s) => sounds(s, t))) ?? lowestTrack(selection.selection);
@@ -45,15 +50,15 @@ const volumeOf = (key: Pick<SampleKey, 'volumes'>, i: number): number =>
 
 /** The intensity of actuator i at timeline time t; a key exactly at t counts neither before nor after. */
 export function actuatorValueAt(i: number, t: number, scene: BodyScene): number {
-  const track = shownTrack(scene, t);
-  const j = scene.samples.find((s) => s.track === track && sounds(s, t));
+  const index = scene.index ?? soundingIndex(scene.samples);
+  const j = index.soundingAt(shownTrack(scene, index, t), t);
   if (!j) return 0;
   const { selection } = scene;
   if (selection?.type === SelectionType.Keyframe && selection.selection.sample === j.id) {
     return volumeOf(scene.key ?? selection.selection, i);
   }
   const at = (k: SampleKey) => absoluteKeyTime({ timestamp: k.timestamp, sample: j });
-  const keys = [...j.keys].sort((a, b) => a.timestamp - b.timestamp);
+  const keys = index.keysOf(j);
   const next = keys.find((k) => at(k) > t);
   const prev = keys.filter((k) => at(k) < t).pop();
   if (prev && next) {
@@ -66,16 +71,17 @@ export function actuatorValueAt(i: number, t: number, scene: BodyScene): number 
 }
 
 /** The row whose colour the dots take: that of the selection, else the first row. */
-function colorRow({ selection, samples, rows }: BodyScene): TrackRow | undefined {
+function colorRow(scene: BodyScene): TrackRow | undefined {
+  const { selection, rows } = scene;
   const byId = (id: number | undefined) => rows.find((r) => r.id === id);
   switch (selection?.type) {
     case SelectionType.Keyframe:
-      return byId(trackOfSample(samples, selection.selection.sample));
+      return byId(trackOfSample(scene, selection.selection.sample));
     case SelectionType.Sample:
       if (selection.selection.length) return byId(lowestTrack(selection.selection));
       break;
     case SelectionType.Waypoint:
-      if (selection.selection.length) return byId(trackOfSample(samples, selection.selection[0].sample));
+      if (selection.selection.length) return byId(trackOfSample(scene, selection.selection[0].sample));
       break;
     case SelectionType.Track:
       return byId(selection.selection.id);

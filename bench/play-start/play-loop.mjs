@@ -1,0 +1,196 @@
+// bench-play-loop: the designer's loop of edit and listen, in the signed-in editor holding the
+// play-start pattern of 20, 200 and 2,000 samples with the simulated vest connected. An edit
+// with real X input (XTest: a click on the last track's mute button, or Ctrl+Z undoing such a
+// click made earlier), then a real Space QS_BENCH_DELAYS (0, 100, 300, 600) milliseconds after
+// it, to the first play message the vest receives; beside it Space after a rest (the document
+// settled and staged), in the same run. The mute never touches the first sample, so the figure
+// is the start alone. For each case, where the time goes, from the page's marks: the edit's
+// event and its frame (the animation frame after it, to the page free again), Space's event
+// against the press, the page free again after it; and from the SDK's log how many patterns
+// were loaded from the edit to the first frame (a stage ahead of the press, or the text of a
+// record not staged). Medians of QS_BENCH_REPS (6) presses per case.
+import { execFileSync, spawn } from 'node:child_process';
+import os from 'node:os';
+import path from 'node:path';
+import { createInterface } from 'node:readline';
+import { writeFileSync } from 'node:fs';
+import { runFolder } from '../../tests/e2e/lib/temp.js';
+import { firstPlayFrameAfter, patternFile, programPid, TRACKS } from './shared.mjs';
+
+const top = path.resolve(import.meta.dirname, '../..');
+const { openEditor, sdkLoads, until } = await import(path.join(top, 'tests/e2e/lib/editor.js'));
+const { sleep } = await import(path.join(top, 'tests/e2e/lib/app.js'));
+
+const bin = process.env.QS_BENCH_BIN;
+const reps = Number(process.env.QS_BENCH_REPS ?? 6);
+const sizes = (process.env.QS_BENCH_SIZES ?? '20,200,2000').split(',').map(Number);
+const delays = (process.env.QS_BENCH_DELAYS ?? '0,100,300,600').split(',').map(Number);
+const edits = (process.env.QS_BENCH_EDITS ?? 'mute,undo').split(',');
+const work = runFolder('qs-bench-play-loop-');
+
+const median = (xs) => {
+  const s = xs.filter((x) => Number.isFinite(x)).sort((a, b) => a - b);
+  return s.length ? s[Math.floor(s.length / 2)] : undefined;
+};
+const round = (x, d = 1) => (x === undefined ? undefined : Math.round(x * 10 ** d) / 10 ** d);
+const monotonicMs = () => Number(process.hrtime.bigint()) / 1e6;
+const wallLessMonotonic = () => Date.now() - monotonicMs();
+
+function presser() {
+  const child = spawn(path.join(bin, 'bench-play-start-press'), [], { stdio: ['pipe', 'pipe', 'inherit'] });
+  const lines = createInterface({ input: child.stdout });
+  const waiting = [];
+  lines.on('line', (l) => waiting.shift()?.(l.trim().split(' ').map(Number)));
+  const send = (line) => new Promise((resolve) => {
+    waiting.push(resolve);
+    child.stdin.write(`${line}\n`);
+  });
+  return { send, end: () => child.stdin.end() };
+}
+
+// The page's marks of one turn: the edit's event (a press of the mouse or Ctrl+Z) and the
+// animation frame after it (its start, and the page free after it), Space's event and the page
+// free after it. Wall-clock milliseconds.
+const PROBE = `
+  const now = () => performance.timeOrigin + performance.now();
+  const m = (window.__loop = {});
+  const edit = (e) => {
+    if (m.edit !== undefined) return;
+    m.edit = performance.timeOrigin + e.timeStamp;
+    requestAnimationFrame(() => {
+      m.editFrame = now();
+      setTimeout(() => (m.editFrameDone = now()), 0);
+    });
+  };
+  addEventListener('mousedown', edit, { capture: true, once: true });
+  addEventListener('keydown', (e) => {
+    if (e.key === 'z' && e.ctrlKey) edit(e);
+    if (e.key !== ' ' || m.key !== undefined) return;
+    m.key = performance.timeOrigin + e.timeStamp;
+    setTimeout(() => (m.free = now()), 0);
+  }, { capture: true });`;
+
+const playheadShown = (driver) => driver.executeScript('return !!document.querySelector(\'[data-testid="playhead"]\')');
+const sampleCount = (p) => p.tracks.reduce((k, t) => k + t.samples.length, 0);
+
+async function sizeRuns(n) {
+  const file = path.join(work, `play-loop-${n}.opn`);
+  writeFileSync(file, patternFile(n));
+  const log = path.join(work, `program-${n}.jsonl`);
+  const ed = await openEditor({ args: [file], size: [1920, 1080], env: { ORV_SIM_DEVICES: '1001', ORV_SIM_LOG: log } });
+  const keys = presser();
+  try {
+    const { driver } = ed;
+    await until(async () => (await driver.findElements({ css: '[data-testid="track-header"]' })).length >= TRACKS, 'the 20 tracks show', 60000);
+    const status = () => driver.executeScript('return document.querySelector(\'[data-testid="status-button"]\')?.textContent ?? ""');
+    await until(async () => / - CONNECTED\s*$/.test(await status()), 'the vest connects', 30000);
+    await until(() => sdkLoads(ed.app.home).some((p) => sampleCount(p) === n), 'the pattern is staged', 60000);
+    const window = execFileSync('xdotool', ['search', '--pid', programPid()], { encoding: 'utf8' }).trim().split('\n')
+      .find((w) => {
+        try {
+          execFileSync('xdotool', ['windowactivate', '--sync', w], { stdio: 'ignore', timeout: 5000 });
+          return true;
+        } catch {
+          return false;
+        }
+      });
+    const geometry = execFileSync('xdotool', ['getwindowgeometry', '--shell', window], { encoding: 'utf8' });
+    const [wx, wy] = ['X', 'Y'].map((k) => Number(new RegExp(`${k}=(\\d+)`).exec(geometry)[1]));
+    // The last track's mute button, on the screen.
+    const box = await driver.executeScript(`const b = [...document.querySelectorAll('[data-testid="track-mute"]')].at(-1);
+      b.scrollIntoView({ block: 'nearest' }); const r = b.getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2];`);
+    const [mx, my] = [Math.round(wx + box[0]), Math.round(wy + box[1])];
+    const muted = () => driver.executeScript('return [...document.querySelectorAll(\'[data-testid="track-header"]\')].at(-1).outerHTML');
+    await sleep(500);
+
+    // One turn: the input line (an edit and Space, or Space alone), to the first play frame.
+    const turn = async (line) => {
+      await driver.executeScript('document.activeElement?.blur?.();' + PROBE);
+      const loads = sdkLoads(ed.app.home).length;
+      const offset = wallLessMonotonic();
+      const times = await keys.send(line);
+      const pressed = times.at(-1);
+      const frame = await until(() => firstPlayFrameAfter(log, pressed), 'the first play frame', 30000);
+      const loaded = sdkLoads(ed.app.home).length - loads;
+      const marks = await driver.executeScript('return window.__loop');
+      const since = (wall) => (wall == null ? NaN : wall - offset - pressed * 1e3);
+      await sleep(300);
+      await keys.send('space'); // stops
+      await until(async () => !(await playheadShown(driver)), 'playing stops', 10000);
+      return {
+        first_frame_ms: (frame - pressed) * 1e3,
+        delay_ms: times.length > 1 ? (pressed - times[0]) * 1e3 : NaN,
+        key_event_ms: since(marks.key),
+        page_free_ms: since(marks.free),
+        edit_event_to_space_ms: -since(marks.edit),
+        edit_frame_from_space_ms: since(marks.editFrame),
+        edit_frame_done_from_space_ms: since(marks.editFrameDone),
+        loads: loaded,
+      };
+    };
+    const cases = {};
+    const rest = [];
+    for (let r = 0; r < reps; r++) {
+      rest.push(await turn('space'));
+      await sleep(700);
+    }
+    cases.rest = rest;
+    for (const edit of edits) {
+      for (const delay of delays) {
+        const runs = [];
+        for (let r = 0; r < reps; r++) {
+          if (edit === 'mute') {
+            const before = await muted();
+            runs.push(await turn(`click ${mx} ${my} ${delay}`));
+            if (r === 0 && (await muted()) === before) throw new Error('the click did not reach the mute button');
+          } else {
+            // A mute made earlier, settled and staged, then undone.
+            execFileSync('xdotool', ['mousemove', String(mx), String(my), 'click', '1']);
+            await sleep(700);
+            runs.push(await turn(`undo ${delay}`));
+          }
+          await sleep(700);
+        }
+        cases[`${edit}_${delay}ms`] = runs;
+      }
+    }
+    return cases;
+  } finally {
+    keys.end();
+    await ed.app.stop();
+  }
+}
+
+const summary = (runs) => {
+  const m = (k) => round(median(runs.map((r) => r[k])));
+  return {
+    space_to_first_frame_ms: m('first_frame_ms'),
+    delay_ms: m('delay_ms'),
+    space_to_key_event_ms: m('key_event_ms'),
+    space_to_page_free_ms: m('page_free_ms'),
+    edit_event_before_space_ms: m('edit_event_to_space_ms'),
+    edit_frame_start_from_space_ms: m('edit_frame_from_space_ms'),
+    edit_frame_done_from_space_ms: m('edit_frame_done_from_space_ms'),
+    loads_from_edit_to_first_frame: runs.reduce((k, r) => k + r.loads, 0),
+    runs_ms: runs.map((r) => round(r.first_frame_ms)),
+  };
+};
+
+const results = {};
+for (const n of sizes) {
+  const cases = await sizeRuns(n);
+  results[n] = Object.fromEntries(Object.entries(cases).map(([k, runs]) => [k, summary(runs)]));
+}
+const goals = {};
+for (const n of sizes) {
+  for (const [name, c] of Object.entries(results[n])) {
+    goals[`${name}_${n}_within_24_ms`] = { figure: c.space_to_first_frame_ms, rest: results[n].rest.space_to_first_frame_ms, limit: 24, pass: c.space_to_first_frame_ms <= 24 };
+  }
+}
+console.log(JSON.stringify({ benchmark: 'play-loop', presses_per_case: reps, load: os.loadavg().map((x) => round(x, 2)), sizes: results, goals }, null, 2));
+console.log('samples  case          Space to first frame (ms)  after a rest  Space event  page free  loads');
+for (const n of sizes) {
+  for (const [name, c] of Object.entries(results[n])) {
+    console.log(`${String(n).padStart(7)}  ${name.padEnd(12)}  ${String(c.space_to_first_frame_ms).padStart(25)}  ${String(results[n].rest.space_to_first_frame_ms).padStart(12)}  ${String(c.space_to_key_event_ms).padStart(11)}  ${String(c.space_to_page_free_ms).padStart(9)}  ${c.loads_from_edit_to_first_frame}/${reps}`);
+  }
+}

@@ -6,7 +6,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readdirSync, readFileSync } from 'node:fs';
-import { startApp, sleep } from './lib/app.js';
+import { startApp, until } from './lib/app.js';
 
 let app;
 before(async () => {
@@ -60,21 +60,18 @@ const flood = `
       () => { settled[i]++; tally[k].error++; if (--left === 0) finish(); },
     );
   }
+  // A promise settles once, so the count is whole at the last settlement.
   function finish() {
     const ms = performance.now() - start;
-    // A second settlement would show here once the last one is in.
-    setTimeout(() => {
-      let once = 0;
-      for (const s of settled) once += s === 1 ? 1 : 0;
-      done({ n, ms, once, tally });
-    }, 200);
+    let once = 0;
+    for (const s of settled) once += s === 1 ? 1 : 0;
+    done({ n, ms, once, tally });
   }
 `;
 
 test('every one of thousands of invokes sent at once is answered exactly once', async () => {
   const { driver } = app;
   await driver.executeAsyncScript(flood, 500); // warm-up
-  await sleep(500);
   const base = residentKiB(app.home);
   const rounds = [];
   for (const n of [2500, 5000, 10000]) {
@@ -90,8 +87,12 @@ test('every one of thousands of invokes sent at once is answered exactly once', 
     });
   }
   const peak = residentKiB(app.home);
-  await sleep(2000);
-  const afterwards = residentKiB(app.home);
+  // Generous: a leak of a few KiB a call would pass 17,500 calls' worth of this. What the
+  // processes give back after the flood they give back in their own time: the memory is read
+  // until it is within the bound, or the generous polling limit has passed.
+  const bound = 256 * 1024;
+  let afterwards = peak;
+  await until(() => (afterwards = residentKiB(app.home)) - base < bound);
   const [a, b, c] = rounds;
   console.log(
     JSON.stringify({
@@ -101,8 +102,7 @@ test('every one of thousands of invokes sent at once is answered exactly once', 
       rss_kib: { base, peak, afterwards, growth: afterwards - base },
     }),
   );
-  // Generous: a leak of a few KiB a call would pass 17,500 calls' worth of this.
-  assert.ok(afterwards - base < 256 * 1024, `memory grew by ${afterwards - base} KiB`);
+  assert.ok(afterwards - base < bound, `memory grew by ${afterwards - base} KiB`);
   // The bridge still answers.
   assert.deepEqual(await app.invoke('can_use_usb'), { ok: true });
 });

@@ -10,7 +10,7 @@ import { By, Key } from 'selenium-webdriver';
 import { existsSync } from 'node:fs';
 import { noSignInService, startSignedIn } from './lib/account.js';
 import { byTestId, press } from './lib/page.js';
-import { sleep, until } from './lib/app.js';
+import { until } from './lib/app.js';
 
 const shots = path.join(process.env.QS_BUILD_DIR, 'e2e-screens');
 function shoot(name) {
@@ -116,13 +116,17 @@ test('disconnecting the vest from the device panel shows no unplugged warning', 
       window.__shownToasts = [];
       new MutationObserver(() => {
         for (const m of document.querySelectorAll('[data-testid="toast-message"]')) window.__shownToasts.push(m.textContent);
-      }).observe(document.body, { childList: true, subtree: true, characterData: true });`);
+      }).observe(document.body, { childList: true, subtree: true, characterData: true });
+      window.__statuses = [];
+      window.__qs.listen('new_status', (r) => window.__statuses.push(r.payload));`);
     await press(driver, await byTestId(driver, 'status-button'));
     const row = await byTestId(driver, 'device-row');
     await press(driver, row);
     assert.ok(await until(async () => /no device connected/i.test(await status.getText()), 10000));
-    // The vest's own status events may follow the command's answer.
-    await sleep(1500);
+    // The vest's own "Disconnected" may follow the command's answer; it is the last status a
+    // disconnection sends, and the page has shown any warning of it by the time it is seen here.
+    assert.ok(await until(() => driver.executeScript('return window.__statuses.includes("Disconnected")')),
+      'the vest reports itself disconnected');
     shoot('editor-disconnected');
     const shown = await driver.executeScript('return window.__shownToasts');
     assert.ok(!shown.includes(UNPLUGGED), `toasts: ${JSON.stringify(shown)}`);

@@ -8,7 +8,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { By, until as ready } from 'selenium-webdriver';
-import { startApp, sleep, until } from './lib/app.js';
+import { startApp, until } from './lib/app.js';
 import { type } from './lib/page.js';
 import { openEditor, until as untilShown } from './lib/editor.js';
 import { layoutProblems, resizeWindow } from './lib/layout.js';
@@ -45,6 +45,16 @@ function shoot(name) {
   execFileSync('import', ['-window', 'root', path.join(shots, `${name}.png`)]);
 }
 
+// Waits until the page is laid out as it will stay: its fonts and images in, then two frames,
+// so that the layout of the last change has been drawn.
+function settled(driver) {
+  return driver.executeAsyncScript(`
+    const done = arguments[arguments.length - 1];
+    const images = [...document.images].map((i) => i.decode().catch(() => {}));
+    Promise.all([document.fonts.ready, ...images])
+      .then(() => requestAnimationFrame(() => requestAnimationFrame(() => done())));`);
+}
+
 // Visits each login page by pressing its buttons and checks it.
 async function visitAll(app, size) {
   const { driver } = app;
@@ -61,7 +71,7 @@ async function visitAll(app, size) {
     await go();
     await driver.wait(ready.elementLocated(byTestId(name === 'choice' ? 'login-choice' : name === 'email' ? 'email-form'
       : name === 'lost' ? 'email-input' : 'creation-form')), 5000);
-    await sleep(100);
+    await settled(driver);
     const found = await misplaced(driver);
     shoot(`login-${name}-${size}`);
     assert.deepEqual(found.out, [], `${name} at ${size}: controls outside the window or panel`);
@@ -79,8 +89,7 @@ test('every login page fits the window at 1250x600 and maximised at 1920x1080', 
     await visitAll(app, '1250x600');
     await (await driver.findElement(byTestId('login-back'))).click();
     await app.invoke('plugin:window|maximize');
-    assert.ok(await until(async () => (await driver.executeScript('return window.innerWidth')) === 1920));
-    await sleep(200);
+    assert.ok(await until(async () => (await driver.executeScript('return [window.innerWidth, window.innerHeight]')).join() === '1920,1080'));
     await visitAll(app, '1920x1080');
   } finally {
     await app.stop();

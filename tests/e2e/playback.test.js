@@ -5,7 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, existsSync, rmSync } from 'node:fs';
 import path from 'node:path';
-import { startApp, sleep } from './lib/app.js';
+import { startApp } from './lib/app.js';
 
 const simDir = path.join(process.env.QS_BUILD_DIR, 'SDK', 'sim', 'hidapi-sim');
 
@@ -48,15 +48,19 @@ test('connects to the simulated vest and plays, with positions reaching the page
     assert.equal(connected.ok.outputType, 'AutoDetect');
     assert.equal(connected.ok.deviceType, 'Vest');
 
+    // The clock sends its positions, the start position again and "stop" in that order; the
+    // play's answer comes its own way, so the page waits for both.
     const events = await app.driver.executeAsyncScript(
       `const [pattern, done] = [arguments[0], arguments[arguments.length - 1]];
        const got = [];
-       window.__qs.listen('get_current_time', (r) => got.push(r.payload));
-       window.__qs.listen('stop', () => setTimeout(() => done({ got, answer }), 50));
        let answer;
+       let stopped = false;
+       const finish = () => { if (answer && (stopped || 'error' in answer)) done({ got, answer }); };
+       window.__qs.listen('get_current_time', (r) => got.push(r.payload));
+       window.__qs.listen('stop', () => { stopped = true; finish(); });
        window.__qs.invoke('plugin:sdk|play', { pattern, start: 0 }).then(
-         (v) => { answer = { ok: v }; },
-         (e) => { answer = { error: e }; done({ got, answer }); });`,
+         (v) => { answer = { ok: v }; finish(); },
+         (e) => { answer = { error: e }; finish(); });`,
       pattern,
     );
     assert.ok(events.answer && 'ok' in events.answer, JSON.stringify(events.answer));
@@ -77,7 +81,6 @@ test('play without a vest answers NotConnected', async () => {
   try {
     const answer = await app.invoke('plugin:sdk|play', { pattern, start: 0 });
     assert.deepEqual(answer, { error: 'NotConnected' });
-    await sleep(10);
   } finally {
     await app.stop();
   }

@@ -56,8 +56,11 @@ test('the policy forbids frames, and a sandboxed frame of the page, a srcdoc fra
   const blocked = await driver.executeAsyncScript(`
     const done = arguments[arguments.length - 1];
     const violations = [];
-    document.addEventListener('securitypolicyviolation', (e) =>
-      violations.push({ directive: e.violatedDirective, policy: e.originalPolicy }));
+    // Done at the first refusal of a frame by the policy.
+    document.addEventListener('securitypolicyviolation', (e) => {
+      violations.push({ directive: e.violatedDirective, policy: e.originalPolicy });
+      if (e.violatedDirective.startsWith('frame-src')) done(violations);
+    });
     const add = (id, set) => {
       const f = document.createElement('iframe');
       f.id = id;
@@ -67,7 +70,6 @@ test('the policy forbids frames, and a sandboxed frame of the page, a srcdoc fra
     add('probe-sandboxed', (f) => { f.setAttribute('sandbox', 'allow-scripts'); f.src = 'index.html'; });
     add('probe-srcdoc', (f) => { f.srcdoc = '<p>srcdoc</p>'; });
     add('probe-blank', (f) => { f.src = 'about:blank'; });
-    setTimeout(() => done(violations), 500);
   `);
   // The policy itself keeps the page's own address out of a frame; it also
   // forbids a base address and form posts.

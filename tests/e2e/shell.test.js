@@ -28,16 +28,21 @@ test('the page is served from the embedded assets with its security policy', asy
   assert.match(url, /^quelvari:\/\/app\//);
   const lang = await app.driver.executeScript('return document.documentElement.lang');
   assert.equal(lang, 'en');
-  // default-src 'self' forbids inline scripts: one added by the page never runs.
+  // default-src 'self' forbids inline scripts: one added by the page never runs. An inline
+  // script that may run runs as it is added; the policy's refusal is reported after.
   const ran = await app.driver.executeAsyncScript(`
     const done = arguments[arguments.length - 1];
     window.inlineRan = false;
+    document.addEventListener('securitypolicyviolation', (e) => {
+      if (e.blockedURI === 'inline') done({ ran: window.inlineRan, directive: e.violatedDirective });
+    });
     const s = document.createElement('script');
     s.textContent = 'window.inlineRan = true';
     document.head.appendChild(s);
-    setTimeout(() => done(window.inlineRan), 100);
+    if (window.inlineRan) done({ ran: true });
   `);
-  assert.equal(ran, false);
+  assert.equal(ran.ran, false);
+  assert.match(ran.directive, /^script-src/);
 });
 
 test('an invoke reaches a command, and its answer, error value or refusal reaches the page', async () => {
@@ -48,11 +53,18 @@ test('an invoke reaches a command, and its answer, error value or refusal reache
 });
 
 test('an event emitted by the back end reaches the listeners of the page', async () => {
+  // The back end passes each event the page emits to every page, in the order emitted: once a
+  // second event is back, the first one has come as often as it will.
   const received = await app.driver.executeAsyncScript(`
     const done = arguments[arguments.length - 1];
     const got = [];
     const id = window.__qs.listen('unsaved', (record) => got.push(record));
-    window.__qs.emit('unsaved', false).then(() => setTimeout(() => { window.__qs.unlisten(id); done(got); }, 100));
+    const mark = window.__qs.listen('shell-test-mark', () => {
+      window.__qs.unlisten(id);
+      window.__qs.unlisten(mark);
+      done(got);
+    });
+    window.__qs.emit('unsaved', false).then(() => window.__qs.emit('shell-test-mark', null));
   `);
   assert.deepEqual(received, [{ event: 'unsaved', payload: false }]);
 });

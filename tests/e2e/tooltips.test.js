@@ -72,7 +72,9 @@ test('the window and keyframe buttons show their tooltips under the pointer and 
           down: [x, w.top + w.height + 20] }[way];
         pointerTo(...out);
         assert.ok(await until(() => popups().length === 0), `${selector}: the tooltip stays after leaving ${way}`);
-        // Longer than the system's tooltip delay: it does not come back either.
+        // It does not come back either. A tooltip shows on a timer of the toolkit's own (half a
+        // second of rest, fixed, that neither the page nor a setting changes), and nothing the
+        // program or the display reports marks that timer's end: three times its length is waited.
         await sleep(1500);
         assert.deepEqual(popups(), [], `${selector}: a tooltip came back with the pointer outside`);
       }
@@ -85,6 +87,7 @@ test('the window and keyframe buttons show their tooltips under the pointer and 
       await app.invoke('plugin:window|maximize');
       assert.ok(await until(async () => (await driver.executeScript('return window.innerWidth')) === 1920));
       assert.ok(await until(() => popups().length === 0), 'the maximize tooltip stays after the window maximised');
+      // The pointer rests over the window: the toolkit's timer, as above, would show it again.
       await sleep(1500);
       assert.deepEqual(popups(), [], 'a tooltip came back over the maximised window');
       await app.invoke('plugin:window|unmaximize');

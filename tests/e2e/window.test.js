@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { startApp, x11Window, sleep, until } from './lib/app.js';
+import { startApp, x11Window, until } from './lib/app.js';
 
 const EXIT = {
   dialog: 'message',
@@ -53,7 +53,12 @@ test('a double-click on the title bar maximizes, a second restores, and neither 
   const app = await startApp();
   try {
     const { driver } = app;
+    // The page's releases of the button: a double click's text selection is made by its second
+    // press, so once the page has seen the second release, the selection is what it will be.
+    await driver.executeScript(`window.__releases = 0;
+      window.addEventListener('mouseup', () => { window.__releases += 1; }, true);`);
     for (const state of ['Maximized', 'Default']) {
+      const released = await driver.executeScript('return window.__releases');
       // A real double click of the X server on the file name, which lets the presses through
       // to the area that moves the window.
       const { id } = x11Window('Studio.*');
@@ -63,7 +68,8 @@ test('a double-click on the title bar maximizes, a second restores, and neither 
       execFileSync('xdotool', ['mousemove', String(Math.round(left + x)), String(Math.round(top + y))]);
       execFileSync('xdotool', ['click', '--repeat', '2', '--delay', '120', '1']);
       assert.ok(await until(async () => (await app.invoke('plugin:window|check_size')).ok === state), state);
-      await sleep(200);
+      assert.ok(await until(async () => (await driver.executeScript('return window.__releases')) === released + 2),
+        `the page saw both releases when ${state}`);
       assert.equal(await driver.executeScript('return window.getSelection().toString()'), '', `selected when ${state}`);
     }
   } finally {
@@ -75,8 +81,13 @@ test('the window cannot be made smaller than 1250 by 600', async () => {
   const app = await startApp();
   try {
     const { id } = x11Window('Studio.*');
+    const position = () => /Position: (-?\d+,-?\d+)/.exec(execFileSync('xdotool', ['getwindowgeometry', id], { encoding: 'utf8' }))[1];
+    const [left, top] = position().split(',').map(Number);
     execFileSync('xdotool', ['windowsize', id, '800', '400']);
-    await sleep(300);
+    // The window manager takes a window's requests in the order made: once the move asked after
+    // the smaller size is done, the size has been granted or refused.
+    execFileSync('xdotool', ['windowmove', id, String(left + 16), String(top + 8)]);
+    assert.ok(await until(() => position() !== `${left},${top}`), 'the window moves');
     const win = x11Window('Studio.*');
     assert.ok(win.width >= 1250 && win.height >= 600, `${win.width}x${win.height}`);
     execFileSync('xdotool', ['windowsize', id, '1400', '700']);
@@ -124,7 +135,9 @@ test('a close by the window manager (Alt+F4) with unsaved changes asks the same 
     execFileSync('xdotool', ['key', 'alt+F4']);
     assert.ok(await until(() => app.asked().length === 1));
     assert.deepEqual(app.asked(), [EXIT]);
-    await sleep(200);
+    // The question comes of the window manager's close request, which the program has answered
+    // (kept the window, or let it go) before it takes a command the page sends after.
+    assert.deepEqual(await app.invoke('plugin:window|check_size'), { ok: 'Default' });
     x11Window('Studio.*');  // Cancel kept it open
     await setUnsaved(app, false);
     execFileSync('xdotool', ['key', 'alt+F4']);

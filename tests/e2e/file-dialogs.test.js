@@ -38,10 +38,11 @@ function gone(title) {
 /**
  * Answers the dialog `title` from the keyboard as a person does: the path `file` typed (when
  * given; the save dialog's name field has the focus and its text is replaced, in the open
- * dialog a typed "/" opens the location field), then the key `finish`; the dialog closes. The
- * save dialog takes Enter only once it has read the typed path's folder, which it does in the
- * background, and ignores it before: there Enter is pressed again while the dialog stays (its
- * name field stays in sight, so the key only ever reaches a shown field).
+ * dialog a typed "/" opens the location field), then the key `finish`; the dialog closes. A
+ * dialog takes Enter on a typed path only once it has read the path's folder, which it does in
+ * the background, and ignores it before (on a loaded machine the open dialog's location field
+ * did so too): there Enter is pressed again while the dialog stays (the field stays in sight,
+ * so the key only ever reaches a shown field).
  */
 async function answer(title, file, finish) {
   const id = await dialogWindow(title);
@@ -50,7 +51,7 @@ async function answer(title, file, finish) {
     if (title === 'Save File') xdotool('key', '--clearmodifiers', 'ctrl+a');
     xdotool('type', '--delay', '40', file); // a quick typist's pace
   }
-  const tries = title === 'Save File' ? 10 : 1;
+  const tries = file !== undefined ? 10 : 1;
   for (let i = 0; i < tries && !gone(title); i++) {
     xdotool('key', '--clearmodifiers', finish);
     await until(() => gone(title), 'the dialog closes', tries === 1 ? 20000 : 2000).catch(() => false);

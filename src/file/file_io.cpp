@@ -107,7 +107,7 @@ tl::expected<fs::path, FileFailure> save_target(FileSystem& files, fs::path targ
 tl::expected<std::string, FileFailure> read_back(FileSystem& files, int fd) {
   struct stat st {};
   if (files.fstat(fd, &st) != 0) return failure(FileFailure::Kind::Input, errno);
-  if (!S_ISREG(st.st_mode)) return failure(FileFailure::Kind::NotRegular, EINVAL);
+  if (!S_ISREG(st.st_mode)) return failure(FileFailure::Kind::NotRegular, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
   if (static_cast<std::uintmax_t>(st.st_size) > max_pattern_bytes) return too_large();
   std::string text;
   text.reserve(static_cast<std::size_t>(st.st_size));
@@ -120,7 +120,7 @@ tl::expected<std::string, FileFailure> read_back(FileSystem& files, int fd) {
       return failure(FileFailure::Kind::Input, errno);
     }
     text.append(buffer, static_cast<std::size_t>(n));
-    if (text.size() > max_pattern_bytes) return too_large();
+    if (text.size() > max_pattern_bytes) return too_large();  // it grew while being read
   }
 }
 
@@ -173,23 +173,7 @@ FileSystem& system_files() {
 tl::expected<std::string, FileFailure> read_whole_file(const fs::path& path, FileSystem& files) {
   Descriptor file{files, files.open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0)};
   if (file.fd < 0) return failure(FileFailure::Kind::Open, errno);
-  struct stat st {};
-  if (files.fstat(file.fd, &st) != 0) return failure(FileFailure::Kind::Input, errno);
-  if (!S_ISREG(st.st_mode)) return failure(FileFailure::Kind::NotRegular, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-  if (static_cast<std::uintmax_t>(st.st_size) > max_pattern_bytes) return too_large();
-  std::string text;
-  text.reserve(static_cast<std::size_t>(st.st_size));
-  char buffer[8192];
-  for (;;) {
-    ssize_t n = files.read(file.fd, buffer, sizeof buffer);
-    if (n == 0) return text;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return failure(FileFailure::Kind::Input, errno);
-    }
-    text.append(buffer, static_cast<std::size_t>(n));
-    if (text.size() > max_pattern_bytes) return too_large();  // it grew while being read
-  }
+  return read_back(files, file.fd);
 }
 
 std::uintmax_t file_size(const fs::path& path, FileSystem& files) {

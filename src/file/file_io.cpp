@@ -107,7 +107,7 @@ tl::expected<fs::path, FileFailure> save_target(FileSystem& files, fs::path targ
 tl::expected<std::string, FileFailure> read_back(FileSystem& files, int fd) {
   struct stat st {};
   if (files.fstat(fd, &st) != 0) return failure(FileFailure::Kind::Input, errno);
-  if (!S_ISREG(st.st_mode)) return failure(FileFailure::Kind::NotRegular, EINVAL);
+  if (!S_ISREG(st.st_mode)) return failure(FileFailure::Kind::NotRegular, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
   if (static_cast<std::uintmax_t>(st.st_size) > max_pattern_bytes) return too_large();
   std::string text;
   text.reserve(static_cast<std::size_t>(st.st_size));
@@ -120,7 +120,7 @@ tl::expected<std::string, FileFailure> read_back(FileSystem& files, int fd) {
       return failure(FileFailure::Kind::Input, errno);
     }
     text.append(buffer, static_cast<std::size_t>(n));
-    if (text.size() > max_pattern_bytes) return too_large();
+    if (text.size() > max_pattern_bytes) return too_large();  // it grew while being read
   }
 }
 
@@ -133,8 +133,11 @@ bool write_over(FileSystem& files, int fd, std::string_view text) {
 
 // The file's content replaced where it lies, for a folder where no file can
 // be made beside it. Nothing is written until the old content is held and the
-// new content's space is reserved; a failure after that puts the old content
-// back.
+// new content's space is reserved. The new content is written and flushed
+// before the file is cut to its length: until the cut the file keeps every
+// block the old content needs, so that a failure up to it puts the old
+// content back without asking the disk for room. Once cut, the file holds the
+// new content whole, and a flush that fails then is answered as a failure.
 tl::expected<void, FileFailure> write_in_place(FileSystem& files, const fs::path& target, std::string_view text,
                                                int refusal) {
   Descriptor file{files, files.open(target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0)};
@@ -147,11 +150,13 @@ tl::expected<void, FileFailure> write_in_place(FileSystem& files, const fs::path
       errno != EOPNOTSUPP)
     return failure(FileFailure::Kind::Input, errno);
 
-  if (!write_over(files, file.fd, text)) {
+  if (files.lseek(file.fd, 0, SEEK_SET) != 0 || !write_all(files, file.fd, text) || files.fsync(file.fd) != 0 ||
+      (text.size() < old->size() && files.ftruncate(file.fd, static_cast<off_t>(text.size())) != 0)) {
     int error = errno;
     write_over(files, file.fd, *old);
     return failure(FileFailure::Kind::Input, error);
   }
+  if (text.size() < old->size() && files.fsync(file.fd) != 0) return failure(FileFailure::Kind::Input, errno);
   // Written and flushed: what close answers cannot take that back, nor could the old content
   // be put back once the file is closed.
   files.close(file.release());
@@ -168,23 +173,7 @@ FileSystem& system_files() {
 tl::expected<std::string, FileFailure> read_whole_file(const fs::path& path, FileSystem& files) {
   Descriptor file{files, files.open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0)};
   if (file.fd < 0) return failure(FileFailure::Kind::Open, errno);
-  struct stat st {};
-  if (files.fstat(file.fd, &st) != 0) return failure(FileFailure::Kind::Input, errno);
-  if (!S_ISREG(st.st_mode)) return failure(FileFailure::Kind::NotRegular, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-  if (static_cast<std::uintmax_t>(st.st_size) > max_pattern_bytes) return too_large();
-  std::string text;
-  text.reserve(static_cast<std::size_t>(st.st_size));
-  char buffer[8192];
-  for (;;) {
-    ssize_t n = files.read(file.fd, buffer, sizeof buffer);
-    if (n == 0) return text;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return failure(FileFailure::Kind::Input, errno);
-    }
-    text.append(buffer, static_cast<std::size_t>(n));
-    if (text.size() > max_pattern_bytes) return too_large();  // it grew while being read
-  }
+  return read_back(files, file.fd);
 }
 
 std::uintmax_t file_size(const fs::path& path, FileSystem& files) {

@@ -90,9 +90,11 @@ std::uintmax_t file_size(const std::filesystem::path& path, FileSystem& files = 
 // When no file can be made beside it (a folder the user may not write to)
 // and the file exists, its content is written over in place: the space the
 // new text needs is reserved first, the file is cut to the new length only
-// once all of it is written, and a write that fails half way puts the old
-// content back. A file that cannot also be read back whole is not written
-// over (Open, "Permission denied").
+// once all of it is written and flushed, and a failure before the cut puts
+// the old content back (in blocks the file still holds). A flush that fails
+// after the cut is answered as a failure, the new content whole in the file.
+// A file that cannot also be read back whole is not written over (Open,
+// "Permission denied").
 tl::expected<void, FileFailure> replace_file(const std::filesystem::path& path, std::string_view text,
                                              FileSystem& files = system_files());
 

@@ -15,6 +15,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <map>
+
 namespace qs {
 namespace {
 
@@ -213,8 +216,9 @@ TEST(ReplaceFile, WritesInPlaceWhereNoFileCanBeMadeBesideIt) {
 
 // Each call of the write in place failing in turn, the 1st, the 2nd, ...
 // until one completes: every failure answers an error and leaves the old
-// content as it was, its length included; but the close after the flush,
-// which leaves the new content.
+// content as it was, its length included; but those after the file is cut to
+// a shorter new content (its flush answered as a failure, the close as none),
+// which leave the new content whole.
 TEST(ReplaceFile, AWriteInPlaceThatFailsLeavesTheOldContent) {
   for (const auto& [old_text, new_text] : texts) {
     TempDir dir;
@@ -231,8 +235,10 @@ TEST(ReplaceFile, AWriteInPlaceThatFailsLeavesTheOldContent) {
       }
       ++injected;
       const std::string& failed = files.calls[static_cast<std::size_t>(n - 1)];
-      if (failed == "close") {  // after the flush the new content is there to stay
-        EXPECT_TRUE(written);
+      const bool after_cut = std::find(files.calls.begin(), files.calls.begin() + n - 1, "ftruncate") !=
+                             files.calls.begin() + n - 1;
+      if (failed == "close" || after_cut) {  // the new content is there to stay
+        EXPECT_EQ(static_cast<bool>(written), failed == "close") << "call " << n << " (" << failed << ")";
         EXPECT_EQ(TempDir::read(path), new_text);
         TempDir::write_over(path, old_text);
         continue;
@@ -241,8 +247,63 @@ TEST(ReplaceFile, AWriteInPlaceThatFailsLeavesTheOldContent) {
       EXPECT_EQ(TempDir::read(path), old_text) << "call " << n << " (" << failed << ")";
       EXPECT_EQ(listing(dir.path()), std::vector<std::string>{"song.opn"});
     }
-    // lstat, stat, access, open, fstat, read, (fallocate), lseek, write, ftruncate, fsync, close
+    // lstat, stat, access, open, fstat, read, (fallocate), lseek, write, fsync, (ftruncate, fsync), close
     EXPECT_GE(injected, 10) << new_text;
+  }
+}
+
+// A disk with no free block left: a write into blocks the file does not hold
+// stops there (ENOSPC), a reservation gets nothing, and a cut gives its blocks
+// back to whoever takes them first. Its first flush fails (EIO).
+class FullDisk : public NoNewFiles {
+ public:
+  int open(const char* path, int flags, mode_t mode) override {
+    int fd = NoNewFiles::open(path, flags, mode);
+    struct stat st {};
+    if (fd >= 0 && ::fstat(fd, &st) == 0) held_[fd] = st.st_size;
+    return fd;
+  }
+  ssize_t write(int fd, const void* buffer, size_t size) override {
+    const off_t at = ::lseek(fd, 0, SEEK_CUR);
+    const off_t room = held_[fd] - at;
+    if (room <= 0) {
+      errno = ENOSPC;
+      return -1;
+    }
+    return NoNewFiles::write(fd, buffer, std::min(size, static_cast<size_t>(room)));
+  }
+  int fallocate(int, int, off_t, off_t) override {
+    errno = ENOSPC;
+    return -1;
+  }
+  int ftruncate(int fd, off_t length) override {
+    int r = NoNewFiles::ftruncate(fd, length);
+    if (r == 0) held_[fd] = std::min(held_[fd], length);
+    return r;
+  }
+  int fsync(int fd) override {
+    if (flushes_++ == 0) {
+      errno = EIO;
+      return -1;
+    }
+    return NoNewFiles::fsync(fd);
+  }
+
+ private:
+  std::map<int, off_t> held_;
+  int flushes_ = 0;
+};
+
+// Putting the old content back never needs space the file does not hold: a
+// flush that fails on a full disk leaves the old content whole.
+TEST(ReplaceFile, AWriteInPlaceThatFailsOnAFullDiskLeavesTheOldContent) {
+  for (const auto& [old_text, new_text] : texts) {
+    TempDir dir;
+    auto path = dir.write("song.opn", old_text);
+    FullDisk files;
+    auto written = replace_file(path, new_text, files);
+    EXPECT_FALSE(written) << new_text;
+    EXPECT_EQ(TempDir::read(path), old_text) << new_text;
   }
 }
 

@@ -12,8 +12,9 @@
 // run's private network), as traced-app.mjs says. One more run of each size records the web
 // view's own Timeline and sums, per step, its style recalculations, layouts, paints and script.
 // The floor is a bare page in a bare web view of the same toolkit that repaints one canvas of
-// the lanes' size in sight, timed the same way; a step that repaints only the lanes' grid canvas
-// in the program is timed beside it.
+// the lanes' size in sight, timed from its script's action, which is set beside the steps'
+// time from their wheel event's arrival in the page; a step that repaints only the lanes' grid
+// canvas in the program is timed beside it.
 // QS_BENCH_ZOOM_PATTERN=one-signal opens 2,000 copies of one signal instead (patternFile), and
 // QS_BENCH_ZOOM_INPUT=button presses the toolbar's Unzoom and Zoom from a script instead of the
 // wheel, timed from the press: what this benchmark measured before, kept for comparison.
@@ -284,6 +285,8 @@ for (const n of sizes) {
   const traced = traces[n].steps;
   at[n] = {
     zoom_step_ms: round(median(all.map((s) => s.ms))),
+    // From the wheel event's arrival in the page, as the floor is timed from its script's action.
+    in_page_step_ms: round(median(all.map((s) => s.ms - (s.to_page ?? 0)))),
     first_visit_ms: round(median(all.filter((s) => s.first).map((s) => s.ms))),
     repeat_visit_ms: round(median(all.filter((s) => !s.first).map((s) => s.ms))),
     worst_step_ms: round(Math.max(...all.map((s) => s.ms))),
@@ -315,12 +318,12 @@ if (at[20] && at[2000]) {
   goal('worst_zoom_step_2000_vs_median_20_within_3x', at[2000].worst_step_ms / at[20].zoom_step_ms, 3);
 }
 if (at[20]) {
-  goal('zoom_step_20_vs_bare_canvas_within_1_3x', at[20].zoom_step_ms / floor, 1.3);
+  goal('zoom_step_20_vs_bare_canvas_within_1_3x', at[20].in_page_step_ms / floor, 1.3);
   const p = at[20].parts_per_step_ms;
   const m = at[20].mean_parts_per_step_ms;
   const over = (k) => round(m[k] - (canvasParts[k] ?? 0), 1);
   goals.zoom_step_20_vs_bare_canvas_within_1_3x.note =
-    `the step's ${at[20].zoom_step_ms} ms are script ${p.script}, wait ${p.to_frame}, frame callbacks ${p.frame_callbacks}, render ${p.render} (medians); ` +
+    `the step's ${at[20].in_page_step_ms} ms in the page are script ${p.script}, wait ${p.to_frame}, frame callbacks ${p.frame_callbacks}, render ${p.render} (medians); ` +
     `a step that only repaints the lanes' grid canvas in the program takes ${canvasInProgram} ms against the bare page's ${floor} ms; ` +
     `over that step the zoom step spends (means) script ${over('script')}, wait ${over('to_frame')}, frame callbacks ${over('frame_callbacks')} ` +
     `and ${over('frame_render')} more of the frame's own rendering (its style, layout and the ruler's strip besides the lanes), ` +

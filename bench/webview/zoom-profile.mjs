@@ -1,5 +1,5 @@
 // Where a zoom step's script goes at QS_BENCH_SIZES samples (2,000): the signed-in editor opens
-// the zoom benchmark's pattern and takes its sixteen steps twice (the first pass warms up), the
+// the zoom benchmark's pattern (QS_BENCH_ZOOM_PATTERN as there) and takes its sixteen steps twice (the first pass warms up), the
 // second under the web view's script profiler. Prints, per step, the blocks painted in view,
 // the block elements and key diamonds on the page before the step and after its slices, and
 // the page's timed parts; then the functions with the most profile samples over the profiled
@@ -8,7 +8,7 @@
 import { execFileSync } from 'node:child_process';
 import path from 'node:path';
 import { busiestFunctions } from './inspector.mjs';
-import { patternFile, TRACKS } from './pattern-file.mjs';
+import { patternFile, realisticPatternFile, TRACKS } from './pattern-file.mjs';
 import { signedInEditor } from './signed-in-editor.mjs';
 
 const e2e = (file) => import(path.join(import.meta.dirname, '../../tests/e2e/lib', file));
@@ -44,7 +44,7 @@ const QUIET = `async () => {
 
 const page = await signedInEditor();
 try {
-  await page.open(patternFile(n), TRACKS);
+  await page.open(process.env.QS_BENCH_ZOOM_PATTERN === 'one-signal' ? patternFile(n) : realisticPatternFile(n), TRACKS);
   const pass = async (label) => {
     const rows = [];
     for (const button of STEPS) {

@@ -151,12 +151,12 @@ describe('blocks that look alike', () => {
 });
 
 describe('the stretch of a lane its painting inks', () => {
-  // Where a call puts ink on the lane, left and right, CSS pixels: fills, lines (1 px wide),
+  // Where a call puts ink on the lane, left and right, CSS pixels: fills and the rectangles filled, lines (1 px wide),
   // points and the kept pictures laid (names are written inside a clip of their block).
   function inkOf(calls: typeof painted): [number, number][] {
     return calls.flatMap((c): [number, number][] => {
       const [a, , c2] = c.args as number[];
-      if (c.name === 'fillRect') return [[a, a + c2]];
+      if (c.name === 'fillRect' || c.name === 'rect') return [[a, a + c2]];
       if (c.name === 'moveTo' || c.name === 'lineTo') return [[a - 0.5, a + 0.5]];
       if (c.name === 'arc') return [[a - c2, a + c2]];
       if (c.name === 'drawImage' && c.args.length === 5) return [[c.args[1] as number, (c.args[1] as number) + (c.args[3] as number)]];

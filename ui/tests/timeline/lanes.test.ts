@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { blockColor, dropPlace, pastedCopies, pasteFits, showsInView } from '$lib/timeline/scene/lanes';
 import { blockBox, movedPlaces, rowShiftOf } from '$lib/timeline/scene/blocks';
-import { gridFigure, rulerFigure } from '$lib/timeline/paint/drawing';
+import { gridFigure, paintDiamonds, rulerFigure, type Painter } from '$lib/timeline/paint/drawing';
 import { parseTime, timeInputPattern } from '$lib/playing/transportTime';
 import { basePalette } from '$lib/model/palette';
 import { row, sample } from '../model/fixtures';
@@ -103,6 +103,25 @@ describe('grid and ruler figures', () => {
       ['t4', 680],
     ]);
     expect(r.ticks.filter((t) => t.top === 14).map((t) => t.x)).toContain(0);
+  });
+
+  it('fills the diamonds in their order, those of one colour in a row together, and outlines the selected one', () => {
+    const calls: string[] = [];
+    const p = new Proxy({} as Record<string, unknown>, {
+      get: (_, name: string) => (...args: number[]) => calls.push(`${name}(${args.map((a) => Math.round(a * 100) / 100).join(',')})`),
+      set: (_, name: string, value) => (calls.push(`${name}=${value}`), true),
+    }) as unknown as Painter;
+    const grey = '#707070';
+    paintDiamonds(p, [
+      { x: 10, size: 4, fill: grey, outlined: false },
+      { x: 20, size: 4, fill: grey, outlined: false },
+      { x: 30, size: 10, fill: '#ff0000', outlined: true },
+      { x: 40, size: 4, fill: grey, outlined: false },
+    ], 24);
+    const fills = calls.filter((c) => /^(fillStyle|fill\(|fillRect|strokeRect)/.test(c));
+    expect(fills).toEqual([`fillStyle=${grey}`, 'fill()', 'fillStyle=#ff0000', 'fillRect(-5,-5,10,10)', 'strokeRect(-5,-5,10,10)', `fillStyle=${grey}`, 'fill()']);
+    // A square of side 4 turned by 45 degrees reaches 2.83 px up, right, down and left of its centre.
+    expect(calls.slice(2, 7)).toEqual(['moveTo(10,21.17)', 'lineTo(12.83,24)', 'lineTo(10,26.83)', 'lineTo(7.17,24)', 'closePath()']);
   });
 });
 

@@ -6,7 +6,7 @@ import type { View } from '$lib/view/geometry';
 export type Painter = Pick<
   CanvasRenderingContext2D,
   | 'fillStyle' | 'strokeStyle' | 'lineWidth' | 'font'
-  | 'fillRect' | 'clearRect' | 'beginPath' | 'moveTo' | 'lineTo' | 'stroke' | 'fillText' | 'measureText'
+  | 'fillRect' | 'clearRect' | 'beginPath' | 'moveTo' | 'lineTo' | 'closePath' | 'fill' | 'stroke' | 'fillText' | 'measureText'
   | 'drawImage' | 'translate' | 'setTransform' | 'save' | 'restore' | 'rotate' | 'strokeRect'
 >;
 
@@ -150,19 +150,43 @@ export interface Diamond {
   outlined: boolean;
 }
 
-/** Key diamonds: squares of their size centred on (x, y), turned by 45 degrees, the selected one outlined. */
+/**
+ * Key diamonds: squares of their size centred on (x, y), turned by 45 degrees, the selected one
+ * outlined. The diamonds of one colour in a row, none outlined, are filled as one path of
+ * their corners (each half its diagonal from the centre, up, right, down and left).
+ */
 export function paintDiamonds(p: Painter, diamonds: readonly Diamond[], y: number): void {
-  for (const d of diamonds) {
-    p.save();
-    p.translate(d.x, y);
-    p.rotate(Math.PI / 4);
-    p.fillStyle = d.fill;
-    p.fillRect(-d.size / 2, -d.size / 2, d.size, d.size);
-    if (d.outlined) {
-      p.strokeStyle = '#d6d6d6';
-      p.lineWidth = 1;
-      p.strokeRect(-d.size / 2, -d.size / 2, d.size, d.size);
+  for (let i = 0; i < diamonds.length; ) {
+    const first = diamonds[i];
+    if (first.outlined) {
+      paintOutlined(p, first, y);
+      i += 1;
+      continue;
     }
-    p.restore();
+    p.fillStyle = first.fill;
+    p.beginPath();
+    for (; i < diamonds.length && !diamonds[i].outlined && diamonds[i].fill === first.fill; i++) {
+      const { x, size } = diamonds[i];
+      const half = (size * Math.SQRT2) / 2;
+      p.moveTo(x, y - half);
+      p.lineTo(x + half, y);
+      p.lineTo(x, y + half);
+      p.lineTo(x - half, y);
+      p.closePath();
+    }
+    p.fill();
   }
+}
+
+/** The selected key's diamond, filled and outlined. */
+function paintOutlined(p: Painter, d: Diamond, y: number): void {
+  p.save();
+  p.translate(d.x, y);
+  p.rotate(Math.PI / 4);
+  p.fillStyle = d.fill;
+  p.fillRect(-d.size / 2, -d.size / 2, d.size, d.size);
+  p.strokeStyle = '#d6d6d6';
+  p.lineWidth = 1;
+  p.strokeRect(-d.size / 2, -d.size / 2, d.size, d.size);
+  p.restore();
 }

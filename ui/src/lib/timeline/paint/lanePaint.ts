@@ -199,12 +199,19 @@ function paintBlocks(ctx: CanvasRenderingContext2D, blocks: readonly LaneBlock[]
   ctx.font = font;
   ctx.textBaseline = 'middle';
   const colors = { background: band, stroke: strokeColor(pic.color) };
+  // Every label band in one fill: the blocks of a lane never overlap, and each name lies inside
+  // its own band, so the bands may all come before the names.
+  ctx.fillStyle = band;
+  ctx.beginPath();
+  for (const b of blocks) {
+    const inset = b.selected ? 1 : 0;
+    ctx.rect(b.box.left + inset, inset, Math.max(1, b.box.width - 2 * inset), label);
+  }
+  ctx.fill();
   for (const b of blocks) {
     const inset = b.selected ? 1 : 0;
     const x = b.box.left + inset;
     const width = Math.max(1, b.box.width - 2 * inset);
-    ctx.fillStyle = band;
-    ctx.fillRect(x, inset, width, label);
     if (width > TEXT_INSET_REM * rem * 2) {
       // A name whose ink lies a pixel inside its band is written without a clip.
       const ink = inkOf(ctx, font, b.sample.name);

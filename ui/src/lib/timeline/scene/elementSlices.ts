@@ -6,10 +6,11 @@
 /** New block elements made per frame, over all the lanes together. */
 export const BLOCK_SLICE = 8;
 /**
- * Frames (about 100 ms) that the blocks in reach must stay the same before new block elements
- * are made: the wheel's steps of one zoom come closer together than that.
+ * Frames (about 400 ms) that the blocks in reach must stay the same before new block elements
+ * are made: the notches of a designer's roll of the wheel come closer together than that (about
+ * 150 ms apart), so that no notch waits behind a frame that makes elements for the last.
  */
-export const BLOCK_REST_FRAMES = 6;
+export const BLOCK_REST_FRAMES = 24;
 /** New key diamonds made on the ruler per frame. */
 export const DIAMOND_SLICE = 40;
 

@@ -65,6 +65,24 @@ describe('BodyPanel display', () => {
     expect(dot('Front', 0).style.backgroundColor).toBe('rgba(254, 97, 0, 0.25)');
   });
 
+  it('marks the box around the dots for repainting when a dot changes colour, and only then', async () => {
+    seedDocument({ samples: [sample({ id: 'a', duration: 4, keys: [key(0, 0), key(2, 50)] })], rows: [row(0)] });
+    render(BodyPanel);
+    const marks = () => screen.getByTestId('dots-box-Front').style.backgroundColor;
+    const before = marks();
+    cursor.set(1);
+    await tick();
+    const changed = marks();
+    expect(changed).not.toBe(before);
+    cursor.set(2.5);
+    await tick();
+    const held = marks();
+    expect(held).not.toBe(changed);
+    cursor.set(3);
+    await tick();
+    expect(marks()).toBe(held);
+  });
+
   it('shows each dot with its percentage while Alt is held', async () => {
     selectKey(40);
     render(BodyPanel);

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { actuatorColor, actuatorValueAt, dotBackground, GREY, keyLocked, type BodyScene } from '$lib/editor/body/values';
-import { frameSides, selectedViewZones, squareSide, toggleView, viewDots } from '$lib/editor/body/views';
+import { DOTS_BOX, frameSides, selectedViewZones, squareSide, toggleView, VIEW_ORDER, viewDots } from '$lib/editor/body/views';
 import { brushCursorAt, clickedVolumes, paintChanged, wheelIntensity } from '$lib/editor/body/paint';
 import { uniformVolumes } from '$lib/model/actuators';
 import { BrushMode, SelectionType } from '$lib/model/enums';
@@ -124,6 +124,16 @@ describe('the body views', () => {
     expect(viewDots('Left').find((d) => d.index === 4)?.left).toBeCloseTo(54.47, 10);
     expect(viewDots('Right').find((d) => d.index === 11)?.left).toBe(45.53);
     expect(viewDots('Back').map((d) => d.index)).toEqual([3, 5, 6, 7, 8, 9, 12, 13]);
+  });
+
+  it('hold every dot of every view, border and all, inside the box around the dots', () => {
+    const half = 6.5 / 2 + 0.5;
+    for (const { left, top } of VIEW_ORDER.flatMap(viewDots)) {
+      expect(left - half).toBeGreaterThanOrEqual(DOTS_BOX.left);
+      expect(left + half).toBeLessThanOrEqual(DOTS_BOX.left + DOTS_BOX.width);
+      expect(top - half).toBeGreaterThanOrEqual(DOTS_BOX.top);
+      expect(top + half).toBeLessThanOrEqual(DOTS_BOX.top + DOTS_BOX.height);
+    }
   });
 
   it('toggles a view, and deselecting the only one selects all four in the order Back, Front, Left, Right', () => {

@@ -63,3 +63,28 @@ export function selectedViewZones(views: readonly BodyView[]): number[] {
 export function squareSide(width: number, height: number, rem: number): number {
   return width >= height ? height - 1.375 * rem : width;
 }
+
+export interface Extent {
+  left: number;
+  top: number;
+  width: number;
+  height: number;
+}
+
+/** Half a dot's side in percent of the drawing square (its side is 6.5%), with a margin for its border. */
+const DOT_REACH = 4;
+
+/** The box, in percent of the drawing square, that holds every one of the dots. */
+function dotsExtent(dots: readonly DotPlace[]): Extent {
+  const lefts = dots.map((d) => d.left);
+  const tops = dots.map((d) => d.top);
+  const left = Math.max(0, Math.min(...lefts) - DOT_REACH);
+  const top = Math.max(0, Math.min(...tops) - DOT_REACH);
+  return { left, top, width: Math.min(100, Math.max(...lefts) + DOT_REACH) - left, height: Math.min(100, Math.max(...tops) + DOT_REACH) - top };
+}
+
+/**
+ * The box that holds the dots of every view, the same in each: the areas the views repaint
+ * when dots change then lie side by side at one height, four areas and no more.
+ */
+export const DOTS_BOX: Extent = dotsExtent(VIEW_ORDER.flatMap(viewDots));

@@ -34,10 +34,7 @@ test('keys with K and the toolbar, painted with the brush, filled and cleared on
   const ed = await openEditor({ size: ROOMY });
   try {
     await ed.doubleClick(await ed.libraryEffect('Heartbeat 2'));
-    const [sample] = await until(async () => {
-      const b = await ed.blocks();
-      return b.length === 1 && b;
-    }, 'one sample');
+    const [sample] = await ed.oneBlock('one sample');
     const label = async () => ed.inside(await ed.block(sample.id), 'sample-label');
     const keysAtFirst = await until(() => keyCount(ed), 'the sample shows its first key');
 
@@ -163,10 +160,7 @@ test('with the real mouse a stroke paints the dot it starts inside, a click togg
   const { driver } = ed;
   try {
     await ed.doubleClick(await ed.libraryEffect('Heartbeat 2'));
-    const [sample] = await until(async () => {
-      const b = await ed.blocks();
-      return b.length === 1 && b;
-    }, 'one sample');
+    const [sample] = await ed.oneBlock('one sample');
     // The sample's first key (at 0 s, 100 everywhere) selected and cleared; the intensity 60.
     await ed.setCursor(1);
     await ed.click(await ed.inside(await ed.block(sample.id), 'sample-label'));

@@ -29,10 +29,7 @@ test('at 1250 by 600 the context menu of a sample low in the timeline or near th
     const lane = await (await ed.lane(0)).getRect();
     await ed.click(await ed.find('zoom-out'));
     await ed.drag(await ed.libraryEffect('Heartbeat 2'), { x: lane.x + 30, y: lane.y + lane.height / 2 });
-    const [low] = await until(async () => {
-      const b = await ed.blocks();
-      return b.length === 1 && b;
-    }, 'the sample at the start of the row');
+    const [low] = await ed.oneBlock('the sample at the start of the row');
     await ed.drag(await ed.libraryEffect('Jump 1'), { x: size[0] - 120, y: lane.y + lane.height / 2 });
     const blocks = await until(async () => {
       const b = await ed.blocks();

@@ -32,10 +32,7 @@ test('no drag on the timeline, the ruler, an envelope or the body view selects t
     const heartbeat = await ed.libraryEffect('Heartbeat 2');
     const laneRect = await (await ed.lane(0)).getRect();
     await ed.drag(heartbeat, { x: laneRect.x + 100, y: laneRect.y + 30 });
-    const [{ id }] = await until(async () => {
-      const b = await ed.blocks();
-      return b.length === 1 && b;
-    }, 'one sample on the timeline');
+    const [{ id }] = await ed.oneBlock('one sample on the timeline');
     await driver.executeScript(WATCH);
 
     // One real drag: it starts on the element `testid` (inside the block unless `anywhere`),

@@ -13,10 +13,7 @@ import { layoutProblems, resizeWindow } from '../lib/layout.js';
  */
 async function documentAtRisk(ed) {
   await ed.doubleClick(await ed.libraryEffect('Heartbeat 2'));
-  const [sample] = await until(async () => {
-    const b = await ed.blocks();
-    return b.length === 1 && b;
-  }, 'one sample');
+  const [sample] = await ed.oneBlock('one sample');
   await ed.setCursor(1);
   await ed.click(await ed.inside(await ed.block(sample.id), 'sample-label'));
   await ed.keys('k');

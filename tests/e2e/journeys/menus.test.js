@@ -55,10 +55,7 @@ test('the sample menu: each entry greyed when it can do nothing, and each doing 
   const { driver } = ed;
   try {
     await ed.doubleClick(await ed.libraryEffect('Heartbeat 2'));
-    const [first] = await until(async () => {
-      const b = await ed.blocks();
-      return b.length === 1 && b;
-    }, 'one sample');
+    const [first] = await ed.oneBlock('one sample');
     const lane = await (await ed.lane(0)).getRect();
     // A point on a block, in the envelope's part (below the label), `dx` px from its left edge.
     const onBlock = async (id, dx = 40) => {
@@ -152,10 +149,7 @@ test('a key\'s menu on the ruler copies the key and deletes it, and the ruler\'s
   const ed = await openEditor({ size: ROOMY });
   try {
     await ed.doubleClick(await ed.libraryEffect('Heartbeat 2'));
-    const [sample] = await until(async () => {
-      const b = await ed.blocks();
-      return b.length === 1 && b;
-    }, 'one sample');
+    const [sample] = await ed.oneBlock('one sample');
     const label = async () => ed.inside(await ed.block(sample.id), 'sample-label');
     const ruler = await (await ed.find('ruler-layer')).getRect();
     const rulerY = ruler.y + ruler.height / 1.5;

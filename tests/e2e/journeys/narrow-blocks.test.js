@@ -20,10 +20,7 @@ test('at the zoom levels where a block is 32 and 16 px wide, it is given its men
   const { driver } = ed;
   try {
     await ed.doubleClick(await ed.libraryEffect(EFFECT));
-    const [{ id }] = await until(async () => {
-      const b = await ed.blocks();
-      return b.length === 1 && b;
-    }, 'one sample');
+    const [{ id }] = await ed.oneBlock('one sample');
     const lane = await (await ed.lane(0)).getRect();
     // An envelope point half way up near the sample's start: its level line crosses the block
     // where the right presses below the label land, right of the point.

@@ -26,10 +26,7 @@ test('library effects onto tracks: drop, double-click, move along and across, cr
 
     // Dropped 100 px into the first row: it lands there, at half a second.
     await ed.drag(heartbeat, { x: laneRect.x + 100, y: laneRect.y + 30 });
-    let blocks = await until(async () => {
-      const b = await ed.blocks();
-      return b.length === 1 && b;
-    }, 'one sample on the timeline');
+    let blocks = await ed.oneBlock('one sample on the timeline');
     assert.equal(blocks[0].track, 0);
     near(blocks[0].left, 100, 1.5, 'dropped sample left');
     const heartbeatWidth = blocks[0].width;
@@ -132,10 +129,7 @@ test('a handle dragged shows the block\'s edge under the pointer in every step b
   try {
     const lane = await (await ed.lane(0)).getRect();
     await ed.drag(await ed.libraryEffect('Heartbeat 2'), { x: lane.x + 100, y: lane.y + 30 });
-    const [dropped] = await until(async () => {
-      const b = await ed.blocks();
-      return b.length === 1 && b;
-    }, 'one sample on the timeline');
+    const [dropped] = await ed.oneBlock('one sample on the timeline');
     const edges = () =>
       ed.driver.executeScript(
         'const r = document.querySelector(`[data-testid="sample-block"][data-sample="${arguments[0]}"]`).getBoundingClientRect(); return { left: r.left, right: r.right };',
@@ -216,10 +210,7 @@ test('the volume envelope: a point added on the line, dragged down, deleted', as
   try {
     const effect = await ed.libraryEffect('Heartbeat 2');
     await ed.doubleClick(effect);
-    const [sample] = await until(async () => {
-      const b = await ed.blocks();
-      return b.length === 1 && b;
-    }, 'one sample');
+    const [sample] = await ed.oneBlock('one sample');
     const envelope = await ed.inside(await ed.block(sample.id), 'volume-envelope');
     const box = await envelope.getRect();
     // A double-click on an envelope without points adds one where it is pressed: near the top.
@@ -260,10 +251,7 @@ test('tracks: add, rename, mute, solo, lock, volume and delete; samples copied a
     const part = async (id) => ed.inside(await ed.header(second), id);
     await ed.click(await part('track-stripe'));
     await ed.doubleClick(await ed.libraryEffect('Jump 1'));
-    const [original] = await until(async () => {
-      const b = await ed.blocks();
-      return b.length === 1 && b;
-    }, 'one sample');
+    const [original] = await ed.oneBlock('one sample');
     assert.equal(original.track, second);
 
     // Mute and unmute: the stripe greys and lights again.

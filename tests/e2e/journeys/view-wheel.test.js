@@ -17,10 +17,7 @@ test('Ctrl and the wheel zoom about the pointer, Shift and the wheel pan by a te
     const lanes = await ed.find('lanes');
     const lane = await (await ed.lane(0)).getRect();
     await ed.drag(await ed.libraryEffect('Heartbeat 2'), { x: lane.x + 2 * PX_PER_SECOND, y: lane.y + 30 });
-    const [{ id, width }] = await until(async () => {
-      const b = await ed.blocks();
-      return b.length === 1 && b;
-    }, 'one sample');
+    const [{ id, width }] = await ed.oneBlock('one sample');
     const block = async () => (await ed.blocks()).find((b) => b.id === id);
     // Where the block lies in the view from `start` s at `pps` pixels a second (cut at the view's end).
     const duration = width / PX_PER_SECOND;

@@ -159,6 +159,13 @@ export function editorOf(app) {
       await ed.click(item);
     },
     /** The samples shown, as {id, track, left, width} in lane pixels, ordered by track then left. */
+    /** The blocks once the timeline shows exactly one (a list of that one), `what` naming the wait. */
+    oneBlock(what = 'one sample') {
+      return until(async () => {
+        const b = await ed.blocks();
+        return b.length === 1 && b;
+      }, what);
+    },
     async blocks() {
       return driver.executeScript(`
         return [...document.querySelectorAll('[data-testid="track-lane"]')].flatMap((lane) => {

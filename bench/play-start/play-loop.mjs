@@ -15,10 +15,11 @@ import path from 'node:path';
 import { createInterface } from 'node:readline';
 import { writeFileSync } from 'node:fs';
 import { runFolder } from '../../tests/e2e/lib/temp.js';
-import { firstPlayFrameAfter, patternFile, programPid, TRACKS } from './shared.mjs';
+import { firstPlayFrameAfter, openStaged, patternFile, programPid, TRACKS } from './shared.mjs';
 
 const top = path.resolve(import.meta.dirname, '../..');
-const { openEditor, sdkLoads, until } = await import(path.join(top, 'tests/e2e/lib/editor.js'));
+const editorLib = await import(path.join(top, 'tests/e2e/lib/editor.js'));
+const { sdkLoads, until } = editorLib;
 const { sleep } = await import(path.join(top, 'tests/e2e/lib/app.js'));
 
 const bin = process.env.QS_BENCH_BIN;
@@ -71,20 +72,15 @@ const PROBE = `
   }, { capture: true });`;
 
 const playheadShown = (driver) => driver.executeScript('return !!document.querySelector(\'[data-testid="playhead"]\')');
-const sampleCount = (p) => p.tracks.reduce((k, t) => k + t.samples.length, 0);
 
 async function sizeRuns(n) {
   const file = path.join(work, `play-loop-${n}.opn`);
   writeFileSync(file, patternFile(n));
   const log = path.join(work, `program-${n}.jsonl`);
-  const ed = await openEditor({ args: [file], size: [1920, 1080], env: { ORV_SIM_DEVICES: '1001', ORV_SIM_LOG: log } });
+  const ed = await openStaged(editorLib, file, log, n);
   const keys = presser();
   try {
     const { driver } = ed;
-    await until(async () => (await driver.findElements({ css: '[data-testid="track-header"]' })).length >= TRACKS, 'the 20 tracks show', 60000);
-    const status = () => driver.executeScript('return document.querySelector(\'[data-testid="status-button"]\')?.textContent ?? ""');
-    await until(async () => / - CONNECTED\s*$/.test(await status()), 'the vest connects', 30000);
-    await until(() => sdkLoads(ed.app.home).some((p) => sampleCount(p) === n), 'the pattern is staged', 60000);
     const window = execFileSync('xdotool', ['search', '--pid', programPid()], { encoding: 'utf8' }).trim().split('\n')
       .find((w) => {
         try {

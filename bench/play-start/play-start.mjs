@@ -16,10 +16,11 @@ import os from 'node:os';
 import path from 'node:path';
 import { createInterface } from 'node:readline';
 import { runFolder } from '../../tests/e2e/lib/temp.js';
-import { firstPlayFrameAfter, LENGTH, patternFile, programPid, TRACKS } from './shared.mjs';
+import { firstPlayFrameAfter, openStaged, LENGTH, patternFile, programPid, TRACKS } from './shared.mjs';
 
 const top = path.resolve(import.meta.dirname, '../..');
-const { openEditor, sdkLoads, until } = await import(path.join(top, 'tests/e2e/lib/editor.js'));
+const editorLib = await import(path.join(top, 'tests/e2e/lib/editor.js'));
+const { sdkLoads, until } = editorLib;
 const { sleep } = await import(path.join(top, 'tests/e2e/lib/app.js'));
 
 const bin = process.env.QS_BENCH_BIN;
@@ -144,18 +145,12 @@ const PROBE = `
   };
   requestAnimationFrame(look);`;
 
-const sampleCount = (p) => p.tracks.reduce((n, t) => n + t.samples.length, 0);
 
 async function programRuns(file, log, n) {
-  const ed = await openEditor({ args: [file], size: [1920, 1080], env: { ORV_SIM_DEVICES: '1001', ORV_SIM_LOG: log } });
+  const ed = await openStaged(editorLib, file, log, n);
   const keys = presser();
   try {
     const { driver } = ed;
-    await until(async () => (await driver.findElements({ css: '[data-testid="track-header"]' })).length >= TRACKS, 'the 20 tracks show', 60000);
-    const status = () => driver.executeScript('return document.querySelector(\'[data-testid="status-button"]\')?.textContent ?? ""');
-    await until(async () => / - CONNECTED\s*$/.test(await status()), 'the vest connects', 30000);
-    // The document has settled and its pattern is staged: the SDK has loaded it.
-    await until(() => sdkLoads(ed.app.home).some((p) => sampleCount(p) === n), 'the pattern is staged', 60000);
     const loadsBefore = sdkLoads(ed.app.home).length;
     const pid = programPid();
     const windows = execFileSync('xdotool', ['search', '--pid', pid], { encoding: 'utf8' }).trim().split('\n');

@@ -58,3 +58,27 @@ export function programPid() {
   return newest?.pid;
 }
 
+
+// --- the editor, opened on a pattern file with the simulated vest connected ------------------
+const sampleCount = (p) => p.tracks.reduce((k, t) => k + t.samples.length, 0);
+
+/**
+ * Opens the editor on `file` (n samples) with one simulated vest logging its frames to `log`,
+ * and waits until its 20 tracks show, the vest is connected and the document, settled, is
+ * staged (the SDK has loaded its pattern). `lib` is the end-to-end tests' editor helpers.
+ * An editor that never gets there is stopped.
+ */
+export async function openStaged({ openEditor, sdkLoads, until }, file, log, n) {
+  const ed = await openEditor({ args: [file], size: [1920, 1080], env: { ORV_SIM_DEVICES: '1001', ORV_SIM_LOG: log } });
+  try {
+    const { driver } = ed;
+    await until(async () => (await driver.findElements({ css: '[data-testid="track-header"]' })).length >= TRACKS, 'the 20 tracks show', 60000);
+    const status = () => driver.executeScript('return document.querySelector(\'[data-testid="status-button"]\')?.textContent ?? ""');
+    await until(async () => / - CONNECTED\s*$/.test(await status()), 'the vest connects', 30000);
+    await until(() => sdkLoads(ed.app.home).some((p) => sampleCount(p) === n), 'the pattern is staged', 60000);
+    return ed;
+  } catch (error) {
+    await ed.stop();
+    throw error;
+  }
+}

@@ -114,7 +114,7 @@ test('the sample menu: each entry greyed when it can do nothing, and each doing 
     // An envelope point added with a double click: "Delete Volume Envelope" takes it away.
     const envelope = await ed.inside(await ed.block(first.id), 'volume-envelope');
     const box = await envelope.getRect();
-    await driver.actions().move({ origin: envelope, y: -Math.round(box.height / 2) + 6 }).doubleClick().perform();
+    await ed.doubleClick(envelope, 0, -Math.round(box.height / 2) + 6);
     await until(async () => (await ed.findAll('envelope-point')).length === 1, 'a point on the envelope');
     assert.deepEqual(await menuAt(ed, await onBlock(first.id, 150)), sampleMenu({ pasteKey: true, loop: false, envelope: true }));
     await choose(ed, 'Delete Volume Envelope');

@@ -26,7 +26,7 @@ test('at the zoom levels where a block is 32 and 16 px wide, it is given its men
     // where the right presses below the label land, right of the point.
     const envelope = await ed.inside(await ed.block(id), 'volume-envelope');
     const line = await envelope.getRect();
-    await driver.actions().move({ origin: envelope, x: -Math.round(line.width / 2) + 10 }).doubleClick().perform();
+    await ed.doubleClick(envelope, -Math.round(line.width / 2) + 10);
     await until(async () => (await ed.findAll('envelope-point')).length === 1, 'a point on the envelope');
     const lineY = line.y + line.height / 2 - lane.y;
     let zoomSteps = 0;

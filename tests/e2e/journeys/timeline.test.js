@@ -214,7 +214,7 @@ test('the volume envelope: a point added on the line, dragged down, deleted', as
     const envelope = await ed.inside(await ed.block(sample.id), 'volume-envelope');
     const box = await envelope.getRect();
     // A double-click on an envelope without points adds one where it is pressed: near the top.
-    await ed.driver.actions().move({ origin: envelope, y: -Math.round(box.height / 2) + 6 }).doubleClick().perform();
+    await ed.doubleClick(envelope, 0, -Math.round(box.height / 2) + 6);
     await until(async () => (await ed.findAll('envelope-point')).length === 1, 'a point on the envelope');
     const grip = await ed.inside((await ed.findAll('envelope-point'))[0], 'envelope-grip');
     const before = await grip.getRect();

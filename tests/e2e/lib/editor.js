@@ -8,6 +8,7 @@ import { execFileSync } from 'node:child_process';
 import { startApp, sleep, x11Window } from './app.js';
 import { signIn } from './account.js';
 import { resizeWindow } from './layout.js';
+import { doubleClickAt, screenPoint } from './xinput.js';
 
 export { Key };
 
@@ -78,8 +79,17 @@ export function editorOf(app) {
     async click(el) {
       await driver.actions().move({ origin: el }).click().perform();
     },
-    async doubleClick(el) {
-      await driver.actions().move({ origin: el }).doubleClick().perform();
+    /**
+     * A double click `x`, `y` pixels from the centre of `el`, through the X server: WebDriver's
+     * synthetic presses take their times as the loaded program makes them, and can fall beyond
+     * the double-click time. Returns once the page has taken the double click.
+     */
+    async doubleClick(el, x = 0, y = 0) {
+      await driver.executeScript(`
+        window.__qsDoubleClicked = false;
+        window.addEventListener('dblclick', () => { window.__qsDoubleClicked = true; }, { once: true });`);
+      doubleClickAt(await screenPoint(driver, el, { dx: x, dy: y }));
+      await until(() => driver.executeScript('return window.__qsDoubleClicked'), 'the double click reached the page');
     },
     async rightClick(el, x = 0, y = 0) {
       await driver.actions().move({ origin: el, x, y }).contextClick().perform();

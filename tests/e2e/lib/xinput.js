@@ -64,6 +64,15 @@ export function clickAt({ x, y }, button = 1) {
 }
 
 /**
+ * A double click of the primary button at the screen point {x, y}. Both presses carry the X
+ * server's times, 40 ms apart, however late the program takes them.
+ */
+export function doubleClickAt({ x, y }) {
+  pointerTo({ x, y });
+  xdotool('click', '--repeat', 2, '--delay', 40, 1);
+}
+
+/**
  * One notch of the wheel at the screen point {x, y}, `up` or down, with the keys `hold`
  * (xdotool names) held around it.
  */

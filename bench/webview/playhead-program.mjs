@@ -13,7 +13,7 @@ import { spawn } from 'node:child_process';
 import { readdirSync, readFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { median, reps, round, viewer } from './lib.mjs';
+import { medianOf, reps, round, viewer } from './lib.mjs';
 import { patternFile } from './playhead-pattern.mjs';
 
 if (!process.env.QS_AUTH_EMULATOR) {
@@ -64,20 +64,45 @@ function webProcesses(root) {
   };
   return list.filter((p) => p.comm.startsWith('WebKitWebProces') && below(p)).map((p) => p.pid);
 }
-const programPid = () => processes().filter((p) => p.cmd === process.env.QS_BINARY).map((p) => p.pid).sort((a, b) => b - a)[0];
+const programPid = (program) => processes().filter((p) => p.cmd === program).map((p) => p.pid).sort((a, b) => b - a)[0];
 
-// The CPU of the web processes over the window, all their threads and their main threads
-// alone, with the window's wall-clock bounds.
+// The CPU of the web processes' threads by the threads' names (the main thread as "main"), to
+// tell the page's own work from the collector's and the compilers'.
+function byThread(pids) {
+  const names = {};
+  for (const p of pids) {
+    let tasks = [];
+    try {
+      tasks = readdirSync(`/proc/${p}/task`);
+    } catch {
+      // gone
+    }
+    for (const t of tasks) {
+      let name = 'gone';
+      try {
+        name = Number(t) === p ? 'main' : readFileSync(`/proc/${p}/task/${t}/comm`, 'utf8').trim();
+      } catch {
+        // gone
+      }
+      names[name] = (names[name] ?? 0) + cpuMs(`/proc/${p}/task/${t}/stat`);
+    }
+  }
+  return names;
+}
+// The CPU of the web processes over the window, all their threads, their main threads alone and
+// by thread names, with the window's wall-clock bounds.
 async function cpuOver(pids) {
   const take = () => ({
     wall: Date.now(),
     all: pids.reduce((t, p) => t + cpuMs(`/proc/${p}/stat`), 0),
     main: pids.reduce((t, p) => t + cpuMs(`/proc/${p}/task/${p}/stat`), 0),
+    threads: byThread(pids),
   });
   const a = take();
   await sleep(WINDOW_S * 1000);
   const b = take();
-  return { from: a.wall, to: b.wall, all_ms: b.all - a.all, main_ms: b.main - a.main };
+  const threads = Object.fromEntries(Object.entries(b.threads).map(([k, v]) => [k, v - (a.threads[k] ?? 0)]).filter(([, v]) => v > 0));
+  return { from: a.wall, to: b.wall, all_ms: b.all - a.all, main_ms: b.main - a.main, threads };
 }
 
 // The figures of one window from the stamps of positions put on the page and of frames showing a new one.
@@ -94,6 +119,7 @@ function figures(cpu, ticks, frames) {
     web_cpu_ms_per_position: round(cpu.all_ms / Math.max(1, t.length), 2),
     web_main_thread_ms_per_position: round(cpu.main_ms / Math.max(1, t.length), 2),
     web_main_thread_busy_ms_per_s: round(cpu.main_ms / seconds),
+    web_cpu_ms_per_position_by_thread: Object.fromEntries(Object.entries(cpu.threads).map(([k, v]) => [k, round(v / Math.max(1, t.length), 2)])),
   };
 }
 
@@ -139,9 +165,9 @@ const COUNT = `
   };
   requestAnimationFrame(look);`;
 
-async function programRun(n) {
+async function programRun(n, program) {
   const file = patternFile(n);
-  const ed = await openEditor({ args: [file], size: [1920, 1080], env: { ORV_SIM_DEVICES: '1001' } });
+  const ed = await openEditor({ args: [file], size: [1920, 1080], env: { ORV_SIM_DEVICES: '1001' }, program });
   try {
     const { driver } = ed;
     await until(async () => (await driver.findElements({ css: '[data-testid="track-header"]' })).length >= TRACKS, 'the 20 tracks show', 120000);
@@ -153,8 +179,10 @@ async function programRun(n) {
     await until(() => driver.executeScript('return !!document.querySelector(\'[data-testid="playhead"]\') || document.querySelector(\'[data-testid="toast-message"]\')?.textContent'), 'playing starts', 30000);
     const refused = await driver.executeScript('return document.querySelector(\'[data-testid="toast-message"]\')?.textContent');
     if (refused) throw new Error(`the play of ${n} samples was refused: ${refused}`);
+    // QS_BENCH_HIDE: a selector of elements hidden once playing, to see what their changes cost.
+    if (process.env.QS_BENCH_HIDE) await driver.executeScript('document.querySelectorAll(arguments[0]).forEach((e) => (e.style.display = "none"))', process.env.QS_BENCH_HIDE);
     await sleep(2000);
-    const cpu = await cpuOver(webProcesses(programPid()));
+    const cpu = await cpuOver(webProcesses(programPid(program)));
     const [ticks, frames] = await driver.executeScript('return [window.__ticks, window.__frames]');
     await driver.executeScript('document.querySelector(\'[data-testid="transport-play"]\').click()');
     return figures(cpu, ticks, frames);
@@ -163,16 +191,28 @@ async function programRun(n) {
   }
 }
 
+// QS_BENCH_BEFORE=PROGRAM: the same windows on another build of the program (the one before a
+// change), each run beside this build's and the floor's, so that all three meet the machine's
+// same moments.
+const program = process.env.QS_BINARY;
+const before = process.env.QS_BENCH_BEFORE;
 const results = {};
 for (let r = 0; r < reps; r++) {
   for (const n of sizes) {
-    (results[n] ??= { program: [], floor: [] }).program.push(await programRun(n));
-    console.error(`playhead-program: ${n} samples: ${JSON.stringify(results[n].program.at(-1))}`);
-    results[n].floor.push(await floorRun());
+    const runs = (results[n] ??= { program: [], floor: [], ...(before ? { before: [] } : {}) });
+    if (before) {
+      runs.before.push(await programRun(n, before));
+      console.error(`playhead-program: ${n} samples, before: ${JSON.stringify(runs.before.at(-1))}`);
+    }
+    runs.program.push(await programRun(n, program));
+    console.error(`playhead-program: ${n} samples: ${JSON.stringify(runs.program.at(-1))}`);
+    runs.floor.push(await floorRun());
+    console.error(`playhead-program: ${n} samples, floor: ${JSON.stringify(runs.floor.at(-1))}`);
   }
 }
-const medians = (runs) => Object.fromEntries(Object.keys(runs[0]).map((k) => [k, median(runs.map((x) => x[k]))]));
-const at = Object.fromEntries(Object.entries(results).map(([n, { program, floor }]) => [n, { program: medians(program), floor: medians(floor) }]));
+const at = Object.fromEntries(
+  Object.entries(results).map(([n, runs]) => [n, Object.fromEntries(Object.entries(runs).map(([k, list]) => [k, medianOf(list)]))]),
+);
 const goals = {};
 const goal = (name, figure, limit, pass) => (goals[name] = { figure: round(figure), limit: round(limit), pass });
 for (const n of sizes) {
@@ -183,6 +223,8 @@ for (const n of sizes) {
   goal(`positions_per_s_${n}_every_clock_tick`, program.positions_per_s, CLOCK_PER_S * 0.97, program.positions_per_s >= CLOCK_PER_S * 0.97);
   const frames = floor.frames_with_new_position_per_s * 0.97;
   goal(`frames_with_new_position_per_s_${n}_as_floor`, program.frames_with_new_position_per_s, frames, program.frames_with_new_position_per_s >= frames);
+  if (before) at[n].before_vs_floor = round(at[n].before.web_cpu_ms_per_position / floor.web_cpu_ms_per_position);
+  at[n].program_vs_floor = round(ratio);
 }
 console.log(JSON.stringify({ benchmark: 'playhead-program', runs_per_size: reps, window_s: WINDOW_S, clock_positions_per_s: round(CLOCK_PER_S, 1), load: os.loadavg().map((x) => round(x)), sizes: at, goals }, null, 2));
 for (const [name, g] of Object.entries(goals)) console.log(`${g.pass ? 'pass' : 'FAIL'}  ${name}: ${g.figure} (limit ${g.limit})`);

@@ -110,7 +110,8 @@ export function programEnv(home) {
 // run), which stop() then leaves to its owner. It reaches no session bus (no keyring) unless
 // `env` names one. With `log`, the program's log (its standard error) goes to that file. With
 // `realDialogs` the program shows its own dialogs on the display instead of reading answers.
-export async function startApp({ args = [], env = {}, home: givenHome, log, realDialogs = false } = {}) {
+// `program` is the program's file, this build's unless given (a benchmark's build before a change).
+export async function startApp({ args = [], env = {}, home: givenHome, log, realDialogs = false, program = binary } = {}) {
   assertPrivateNetwork('WebKitWebDriver');
   const home = givenHome ?? mkdtempSync(path.join(os.tmpdir(), 'qs-e2e-'));
   const answers = path.join(home, 'dialog-answers');
@@ -128,7 +129,7 @@ export async function startApp({ args = [], env = {}, home: givenHome, log, real
     .withCapabilities({
       browserName: 'quelvari-studio',
       'webkitgtk:browserOptions': {
-        binary,
+        binary: program,
         args: ['--automation', ...(realDialogs ? [] : ['--dialog-answers', answers]), ...args],
       },
     })

@@ -3,7 +3,8 @@ import { fireEvent, render, screen, within } from '@testing-library/svelte';
 import { tick } from 'svelte';
 import { get } from 'svelte/store';
 import BodyPanel from '../../src/components/body/BodyPanel.svelte';
-import { playing } from '$lib/editor/session';
+import { playbackTime, playing } from '$lib/editor/session';
+import { uniformVolumes } from '$lib/model/actuators';
 import type { BodyView } from '$lib/editing/state';
 import { BrushMode, SelectionType } from '$lib/model/enums';
 import type { TimelineSample } from '$lib/model/types';
@@ -63,6 +64,30 @@ describe('BodyPanel display', () => {
     await tick();
     expect(dot('Front', 0)).toHaveAttribute('title', '25%');
     expect(dot('Front', 0).style.backgroundColor).toBe('rgba(254, 97, 0, 0.25)');
+  });
+
+  it('while playing shows every dot at the play position, and at the cursor again once stopped', async () => {
+    const keys = [key(0, 0), { ...key(2, 0), volumes: uniformVolumes(0).map((v) => ({ ...v, volume: 5 * v.index })) }];
+    seedDocument({ samples: [sample({ id: 'a', duration: 4, keys })], rows: [row(0, { color: 'bg-[#fe6100]' })] });
+    render(BodyPanel);
+    cursor.set(1);
+    playbackTime.set(3);
+    await tick();
+    expect(dot('Back', 3)).toHaveAttribute('title', '8%');
+    playing.set(true);
+    await tick();
+    // Every dot of every view: actuator i holds 5 i after the last key.
+    for (const d of screen.getAllByTestId(/^dot-/)) {
+      const i = Number(d.dataset.testid!.slice(4));
+      expect(d).toHaveAttribute('title', `${5 * i}%`);
+      expect(d.style.backgroundColor).toBe(i ? `rgba(254, 97, 0, ${(5 * i) / 100})` : 'rgb(114, 114, 114)');
+    }
+    playbackTime.set(1.5);
+    await tick();
+    expect(dot('Right', 12)).toHaveAttribute('title', '45%');
+    playing.set(false);
+    await tick();
+    expect(dot('Right', 12)).toHaveAttribute('title', '30%');
   });
 
   it('marks the box around the dots for repainting when a dot changes colour, and only then', async () => {

@@ -48,27 +48,37 @@ function shownTrack({ selection, rows }: BodyScene, index: SoundingIndex, t: num
 const volumeOf = (key: Pick<SampleKey, 'volumes'>, i: number): number =>
   (key.volumes.find((v) => v.index === i) ?? key.volumes[i])?.volume ?? 0;
 
-/** The intensity of actuator i at timeline time t; a key exactly at t counts neither before nor after. */
-export function actuatorValueAt(i: number, t: number, scene: BodyScene): number {
+/**
+ * The intensity of every actuator at timeline time t, as `valueOf(i)`: the sample in view and
+ * the keys around t are found once here, for all the dots of a position. A key exactly at t
+ * counts neither before nor after.
+ */
+export function actuatorValues(t: number, scene: BodyScene): (i: number) => number {
   const index = scene.index ?? soundingIndex(scene.samples);
   const j = index.soundingAt(shownTrack(scene, index, t), t);
-  if (!j) return 0;
+  if (!j) return () => 0;
   const { selection } = scene;
   if (selection?.type === SelectionType.Keyframe && selection.selection.sample === j.id) {
-    return volumeOf(scene.key ?? selection.selection, i);
+    const shown = scene.key ?? selection.selection;
+    return (i) => volumeOf(shown, i);
   }
   const at = (k: SampleKey) => absoluteKeyTime({ timestamp: k.timestamp, sample: j });
   const keys = index.keysOf(j);
   const next = keys.find((k) => at(k) > t);
   const prev = keys.filter((k) => at(k) < t).pop();
   if (prev && next) {
-    const p = volumeOf(prev, i);
     const sampleTime = (t - j.origin) * j.speed;
-    return p + ((volumeOf(next, i) - p) / (next.timestamp - prev.timestamp)) * (sampleTime - prev.timestamp);
+    return (i) => {
+      const p = volumeOf(prev, i);
+      return p + ((volumeOf(next, i) - p) / (next.timestamp - prev.timestamp)) * (sampleTime - prev.timestamp);
+    };
   }
-  if (prev) return volumeOf(prev, i);
-  return next ? volumeOf(next, i) : 0;
+  const only = prev ?? next;
+  return only ? (i) => volumeOf(only, i) : () => 0;
 }
+
+/** The intensity of actuator i at timeline time t (`actuatorValues` for one dot). */
+export const actuatorValueAt = (i: number, t: number, scene: BodyScene): number => actuatorValues(t, scene)(i);
 
 /** The row whose colour the dots take: that of the selection, else the first row. */
 function colorRow(scene: BodyScene): TrackRow | undefined {
@@ -89,18 +99,24 @@ function colorRow(scene: BodyScene): TrackRow | undefined {
   return rows[0];
 }
 
-export function actuatorColor(value: number, scene: BodyScene): Rgb {
-  if (value === 0) return GREY;
+/** The colour of the dots whose value is not 0: the same for every dot of the scene. */
+export function dotColor(scene: BodyScene): Rgb {
   const row = colorRow(scene);
   return row ? hexToRgb(colorOf(row.color)) : GREY;
 }
 
-/** The dot's background: opaque for 0, else as opaque as the rounded value in percent. */
-export function dotBackground(value: number, scene: BodyScene): string {
-  const { r, g, b } = actuatorColor(value, scene);
+export function actuatorColor(value: number, scene: BodyScene): Rgb {
+  return value === 0 ? GREY : dotColor(scene);
+}
+
+/** The dot's background in the scene's `dotColor`: grey and opaque for 0, else as opaque as the rounded value in percent. */
+export function backgroundOf(value: number, color: Rgb): string {
+  const { r, g, b } = value === 0 ? GREY : color;
   const alpha = value === 0 ? 1 : Math.round(value) / 100;
   return `rgba(${r}, ${g}, ${b}, ${alpha})`;
 }
+
+export const dotBackground = (value: number, scene: BodyScene): string => backgroundOf(value, actuatorColor(value, scene));
 
 /** Whether the row of the key's sample is locked against edits from the body view. */
 export function keyLocked(key: SelectedKey | undefined, samples: readonly TimelineSample[], rows: readonly TrackRow[]): boolean {

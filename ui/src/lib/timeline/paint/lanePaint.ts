@@ -12,7 +12,7 @@ import { NO_SPAN, type Span } from './frames';
 import type { View } from '$lib/view/geometry';
 import { PictureCache } from './pictureCache';
 import { tileFor } from './tiles';
-import { croppedValues, loopColumns, loopRange, paintLoop, strokeColor, tiling } from './waveform';
+import { croppedRange, croppedValues, loopColumns, loopRange, paintLoop, strokeColor, tiling } from './waveform';
 
 /** Heights inside a block, in rem: the label band, then the waveform box. */
 export const LABEL_REM = 1.25;
@@ -122,7 +122,7 @@ function tileOf(last: LastTile, s: TimelineSample, data: readonly number[], colo
   }
   const tile = tileFor({
     signal: `${s.signalIndex}|${s.startCrop}|${s.stopCrop}|${data.length}`,
-    values: () => croppedValues(data, s),
+    values: () => ({ data, ...croppedRange(data, s) }),
     width,
     height,
     color: colors.stroke,

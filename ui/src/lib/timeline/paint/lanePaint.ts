@@ -305,9 +305,16 @@ interface Stamp {
 export const STAMP_PIXEL_BUDGET = 4 * 1024 * 1024;
 const stamps = new PictureCache<Stamp>(STAMP_PIXEL_BUDGET, (stamp) => stamp.canvas.width * stamp.canvas.height);
 
+/**
+ * The rough looks (roughLook) of every stamp made: a block whose rough look is neither among
+ * them nor shared with another block of its paint has no stamp and gets none.
+ */
+const stampedRoughly = new Set<string>();
+
 /** Forgets every stamp (tests). */
 export function forgetStamps(): void {
   stamps.clear();
+  stampedRoughly.clear();
 }
 
 /** What of a sample its block's picture shows, wherever the block sits, as text (the name quoted). */
@@ -317,13 +324,22 @@ function sampleLook(s: TimelineSample): string {
 }
 
 /**
- * What a block's picture depends on, as text, or undefined when it cannot be stamped: a block
- * the view's edges cut, one that loops, or one off whole device pixels.
+ * A few of the things a block's look (lookOf) holds, as short text, or undefined when it
+ * cannot be stamped: a block the view's edges cut, one that loops, or one off whole device
+ * pixels. Blocks of different rough looks never look alike: only those whose rough look
+ * repeats, or was stamped before, need their whole look told.
  */
-function lookOf(b: LaneBlock, pic: LanePicture): string | undefined {
+function roughLook(b: LaneBlock, pic: LanePicture): string | undefined {
   const s = b.sample;
   const { view } = pic;
   if (loops(s) || s.origin < view.start || sampleEnd(s) > view.end || !onPixels(pic.ratio, b.box.left, padOf(pic.rem))) return undefined;
+  return `${b.box.width},${s.signalIndex},${(view.end - view.start) / view.width}`;
+}
+
+/** What the picture of a block that can be stamped (roughLook) depends on, as text. */
+function lookOf(b: LaneBlock, pic: LanePicture): string {
+  const s = b.sample;
+  const { view } = pic;
   const data = pic.valuesOf(s.signalIndex);
   const scale = (view.end - view.start) / view.width;
   return `${b.box.width},${b.selected ? 1 : 0},${data ? data.length : -1},${sampleLook(s)}|${scale},${pic.rem},${pic.color},${pic.ratio}`;
@@ -334,7 +350,13 @@ function lookOf(b: LaneBlock, pic: LanePicture): string | undefined {
  * two blocks or more of this paint, is stamped.
  */
 function stampsOf(pic: LanePicture): { direct: LaneBlock[]; stamped: { block: LaneBlock; key: string }[] } {
-  const looks = pic.blocks.map((b) => lookOf(b, pic));
+  const roughs = pic.blocks.map((b) => roughLook(b, pic));
+  const roughCounts = new Map<string, number>();
+  for (const rough of roughs) if (rough !== undefined) roughCounts.set(rough, (roughCounts.get(rough) ?? 0) + 1);
+  const looks = pic.blocks.map((b, i) => {
+    const rough = roughs[i];
+    return rough !== undefined && ((roughCounts.get(rough) ?? 0) > 1 || stampedRoughly.has(rough)) ? lookOf(b, pic) : undefined;
+  });
   const counts = new Map<string, number>();
   for (const look of looks) if (look !== undefined) counts.set(look, (counts.get(look) ?? 0) + 1);
   const direct: LaneBlock[] = [];
@@ -373,6 +395,8 @@ function stampFor(key: string, b: LaneBlock, pic: LanePicture, memo: LastTile): 
   // Laid at the size of its device pixels, so that none is scaled.
   const stamp = { canvas, pad, width: canvas.width / pic.ratio, height: canvas.height / pic.ratio };
   stamps.put(key, stamp);
+  const rough = roughLook(b, pic);
+  if (rough !== undefined) stampedRoughly.add(rough);
   return stamp;
 }
 

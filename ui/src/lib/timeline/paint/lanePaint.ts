@@ -42,6 +42,31 @@ export interface LanePicture {
   valuesOf: (signalIndex: number) => readonly number[] | undefined;
   /** Device pixels per CSS pixel. */
   ratio: number;
+  /**
+   * The most blocks whose bands, lines or points are filled or stroked as one path, while the
+   * view moves (inPaths); all of a layer's in one path when not given.
+   */
+  blocksPerPath?: number;
+}
+
+/**
+ * Adds each block's shapes (`add`) to a path and fills or strokes it (`draw`), a new path
+ * after every `most` blocks. The web view fills a path of many shapes in a time that grows
+ * faster than their count; where the shapes of two paths meet in one pixel, it is smoothed a
+ * little differently from one path's.
+ */
+function inPaths(ctx: CanvasRenderingContext2D, blocks: readonly LaneBlock[], most: number, add: (b: LaneBlock) => void, draw: () => void): void {
+  ctx.beginPath();
+  let n = 0;
+  for (const b of blocks) {
+    add(b);
+    if (++n >= most) {
+      draw();
+      ctx.beginPath();
+      n = 0;
+    }
+  }
+  if (n > 0 || blocks.length === 0) draw();
 }
 
 /** A block's waveform is walked value by value when one repetition is longer than the view. */
@@ -201,13 +226,12 @@ function paintBlocks(ctx: CanvasRenderingContext2D, blocks: readonly LaneBlock[]
   const colors = { background: band, stroke: strokeColor(pic.color) };
   // Every label band in one fill: the blocks of a lane never overlap, and each name lies inside
   // its own band, so the bands may all come before the names.
+  const most = pic.blocksPerPath ?? Infinity;
   ctx.fillStyle = band;
-  ctx.beginPath();
-  for (const b of blocks) {
+  inPaths(ctx, blocks, most, (b) => {
     const inset = b.selected ? 1 : 0;
     ctx.rect(b.box.left + inset, inset, Math.max(1, b.box.width - 2 * inset), label);
-  }
-  ctx.fill();
+  }, () => ctx.fill());
   for (const b of blocks) {
     const inset = b.selected ? 1 : 0;
     const x = b.box.left + inset;
@@ -237,8 +261,7 @@ function paintBlocks(ctx: CanvasRenderingContext2D, blocks: readonly LaneBlock[]
   // Every envelope line of the blocks in one stroke, over the waveforms.
   ctx.strokeStyle = ENVELOPE_COLOR;
   ctx.lineWidth = 1;
-  ctx.beginPath();
-  for (const b of blocks) {
+  inPaths(ctx, blocks, most, (b) => {
     const inset = b.selected ? 1 : 0;
     const x = b.box.left + inset;
     const y = inset + label;
@@ -246,8 +269,7 @@ function paintBlocks(ctx: CanvasRenderingContext2D, blocks: readonly LaneBlock[]
       ctx.moveTo(x + seg.x1, y + seg.y1);
       ctx.lineTo(x + seg.x2, y + seg.y2);
     }
-  }
-  ctx.stroke();
+  }, () => ctx.stroke());
 }
 
 /**
@@ -258,10 +280,9 @@ function paintPoints(ctx: CanvasRenderingContext2D, blocks: readonly LaneBlock[]
   const label = LABEL_REM * pic.rem;
   const wave = WAVE_REM * pic.rem;
   ctx.fillStyle = ENVELOPE_COLOR;
-  ctx.beginPath();
   const radius = POINT_REM * pic.rem;
-  for (const b of blocks) {
-    if (b.box.width <= pic.rem) continue;
+  const wide = blocks.filter((b) => b.box.width > pic.rem);
+  inPaths(ctx, wide, pic.blocksPerPath ?? Infinity, (b) => {
     const inset = b.selected ? 1 : 0;
     for (const w of b.sample.waypoints) {
       const x = b.box.left + inset + pointX(b.sample, w.timestamp, pic.view);
@@ -269,8 +290,7 @@ function paintPoints(ctx: CanvasRenderingContext2D, blocks: readonly LaneBlock[]
       ctx.moveTo(x + radius, y);
       ctx.arc(x, y, radius, 0, 2 * Math.PI);
     }
-  }
-  ctx.fill();
+  }, () => ctx.fill());
 }
 
 /** Paints the lane's blocks onto a context already cleared and scaled to CSS pixels. */

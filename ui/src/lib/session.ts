@@ -44,7 +44,7 @@ export const dispatch = trackerRegistry.dispatch;
 
 export const { workingSamples, workingTracks, selectedKey, busiestSample, patternEnd } =
   createDerivedStores(tracks, samples, currentSelection);
-export const { viewStart, timelineWidth, secondsPerUnit, viewEnd, scrollLength, snapStep } = createTimeline(zoom, patternEnd);
+export const { viewStart, timelineWidth, secondsPerUnit, viewEnd, viewMoving, scrollLength, snapStep } = createTimeline(zoom, patternEnd);
 export const overlap = createOverlap(workingSamples, tracks, viewEnd);
 
 export { toasts };

@@ -92,6 +92,19 @@ describe('ruler diamonds', () => {
     expect(keyMarks(all, rows, keySel('b', all[1].keys[0]), view, 16).map((m) => m.key.id)).toEqual(['ak', 'bk', 'ck']);
   });
 
+  it('while the view moves, gives elements only to the keys of the selection, and paints the others', () => {
+    // As above: the 1 s samples are 100 px wide, wide enough to press.
+    const wide = (id: string, track: number, origin: number) => sample({ id, origin, duration: 1, track, keys: [key(0, 100, `${id}k`)] });
+    const all = [wide('a', 0, 1), wide('b', 1, 3), wide('c', 2, 5)];
+    const elements = (selection: Selection | undefined, moving: boolean) =>
+      keyMarks(all, rows, selection, view, 16, moving).map((m) => [m.key.id, m.element]);
+    expect(elements(undefined, false)).toEqual([['ak', true], ['bk', true], ['ck', true]]);
+    expect(elements(undefined, true)).toEqual([['ak', false], ['bk', false], ['ck', false]]);
+    const chosen: Selection = { type: SelectionType.Sample, selection: [all[0]] };
+    expect(elements(chosen, true)).toEqual([['ak', true], ['bk', false], ['ck', false]]);
+    expect(elements(keySel('c', all[2].keys[0]), true)).toEqual([['ak', false], ['bk', false], ['ck', true]]);
+  });
+
   it('leaves out keys far outside the view', () => {
     const a = sample({ origin: 20, keys: [key(0)] });
     expect(keyMarks([a], rows, undefined, view, 16)).toEqual([]);

@@ -57,6 +57,36 @@ describe('the lane painting', () => {
   });
 });
 
+describe('the lane painting while the view moves', () => {
+  it('fills the bands and the points and strokes the lines of at most the given number of blocks in one path, each layer in the blocks\' order', () => {
+    // Five blocks 100 px wide, 100 px apart, each with two points, their names all different.
+    const lane = laneOf([0, 1, 2, 3, 4].map((t) => sample({ id: `b${t}`, name: `n${t}`, origin: t, duration: 0.5, waypoints: [point(0, 100), point(0.25, 50)] })));
+    const layers = (blocksPerPath?: number) => {
+      painted.length = 0;
+      paintLane(document.createElement('canvas').getContext('2d')!, { view, rem: REM, color: 'bg-[#e92561]', blocks: lane, valuesOf: () => undefined, ratio: 1, blocksPerPath });
+      // Each path as the count of its rects, lines or arcs, with how it was drawn.
+      const paths: string[] = [];
+      let shapes = 0;
+      for (const c of painted) {
+        if (c.name === 'beginPath') shapes = 0;
+        else if (['rect', 'moveTo', 'arc'].includes(c.name)) shapes += c.name === 'moveTo' ? 0.5 : c.name === 'arc' ? 0.5 : 1;
+        else if (c.name === 'fill' || c.name === 'stroke') paths.push(`${c.name} ${shapes}`);
+      }
+      return paths;
+    };
+    // Without a bound, one path a layer: five bands, the lines (two moves a block: the flat start and the slope, no clip),
+    // the ten points (a move and an arc each).
+    const whole = layers();
+    expect(whole).toHaveLength(3);
+    expect(whole[0]).toBe('fill 5');
+    expect(whole[2]).toBe('fill 10');
+    const bounded = layers(2);
+    expect(bounded.filter((p) => p.startsWith('fill')).slice(0, 3)).toEqual(['fill 2', 'fill 2', 'fill 1']);
+    expect(bounded.filter((p) => p.startsWith('stroke'))).toHaveLength(3);
+    expect(bounded.slice(-3)).toEqual(['fill 4', 'fill 4', 'fill 2']);
+  });
+});
+
 describe('clips in the lane painting', () => {
   const clips = (calls: typeof painted) => calls.filter((c) => c.name === 'clip').length;
   const ink = (right: number) => ({ width: right, actualBoundingBoxLeft: 0, actualBoundingBoxRight: right, actualBoundingBoxAscent: 4, actualBoundingBoxDescent: 4 });

@@ -123,6 +123,21 @@ describe('grid and ruler figures', () => {
     // A square of side 4 turned by 45 degrees reaches 2.83 px up, right, down and left of its centre.
     expect(calls.slice(2, 7)).toEqual(['moveTo(10,21.17)', 'lineTo(12.83,24)', 'lineTo(10,26.83)', 'lineTo(7.17,24)', 'closePath()']);
   });
+
+  it('fills at most the given number of diamonds of a row in one path, in their order', () => {
+    const calls: string[] = [];
+    const p = new Proxy({} as Record<string, unknown>, {
+      get: (_, name: string) => (...args: number[]) => calls.push(`${name}(${args.join(',')})`),
+      set: (_, name: string, value) => (calls.push(`${name}=${value}`), true),
+    }) as unknown as Painter;
+    const grey = '#707070';
+    const row = [10, 20, 30, 40, 50].map((x) => ({ x, size: 4, fill: grey, outlined: false }));
+    paintDiamonds(p, [...row, { x: 60, size: 4, fill: '#ff0000', outlined: false }], 24, 2);
+    // Each path: the x of its diamonds' top corners, then its fill.
+    const paths = calls.filter((c) => /^(moveTo|fill\(|fillStyle)/.test(c)).map((c) => c.replace(/^moveTo\((\d+),.*$/, '$1'));
+    expect(paths).toEqual([`fillStyle=${grey}`, '10', '20', 'fill()', `fillStyle=${grey}`, '30', '40', 'fill()', `fillStyle=${grey}`, '50', 'fill()',
+      'fillStyle=#ff0000', '60', 'fill()']);
+  });
 });
 
 describe('the transport time field', () => {

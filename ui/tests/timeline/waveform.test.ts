@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { columns, croppedValues, loopColumns, loopRange, strokeColor, tiling } from '$lib/timeline/paint/waveform';
+import { columns, croppedRange, croppedValues, loopColumns, loopRange, strokeColor, tiling } from '$lib/timeline/paint/waveform';
 import { sample } from '../model/fixtures';
 
 const view = (start: number, end: number, width = 200) => ({ start, end, width });
@@ -31,6 +31,20 @@ describe('waveform columns', () => {
     const values = croppedValues(data, { startCrop: 0.2, stopCrop: 0.7 });
     expect([values.length, values[0], values.at(-1)]).toEqual([1000, 400, 1399]);
     expect(croppedValues(data, { startCrop: 0.5, stopCrop: 0 })).toHaveLength(1000);
+  });
+
+  it.each([
+    ['a crop inside the values', 0.2, 0.7],
+    ['no stop crop', 0.5, 0],
+    ['a stop past the values', 0.1, 3],
+    ['a start past the stop', 0.8, 0.3],
+    ['a start past the values', 2, 0],
+  ])('gives the columns of the cropped values read in place, as of their copy: %s', (_what, startCrop, stopCrop) => {
+    const data = Array.from({ length: 2000 }, (_, i) => (i * 37) % 256);
+    const { from, to } = croppedRange(data, { startCrop, stopCrop });
+    const copy = croppedValues(data, { startCrop, stopCrop });
+    expect(to - from).toBe(copy.length);
+    expect(columns(data, 150, from, to)).toEqual(columns(copy, 150));
   });
 
   it('strokes in the track colour, 15 points less saturated and darker', () => {

@@ -153,9 +153,13 @@ export interface Diamond {
 /**
  * Key diamonds: squares of their size centred on (x, y), turned by 45 degrees, the selected one
  * outlined. The diamonds of one colour in a row, none outlined, are filled as one path of
- * their corners (each half its diagonal from the centre, up, right, down and left).
+ * their corners (each half its diagonal from the centre, up, right, down and left), or of at
+ * most `most` of them: the web view fills a path of many shapes in a time that grows faster
+ * than their count (2,500 diamonds in one path take about six times as long as in paths of
+ * 16), but where diamonds of two paths overlap, their edges are smoothed a little
+ * differently from those of one path.
  */
-export function paintDiamonds(p: Painter, diamonds: readonly Diamond[], y: number): void {
+export function paintDiamonds(p: Painter, diamonds: readonly Diamond[], y: number, most = Infinity): void {
   for (let i = 0; i < diamonds.length; ) {
     const first = diamonds[i];
     if (first.outlined) {
@@ -165,7 +169,7 @@ export function paintDiamonds(p: Painter, diamonds: readonly Diamond[], y: numbe
     }
     p.fillStyle = first.fill;
     p.beginPath();
-    for (; i < diamonds.length && !diamonds[i].outlined && diamonds[i].fill === first.fill; i++) {
+    for (let n = 0; n < most && i < diamonds.length && !diamonds[i].outlined && diamonds[i].fill === first.fill; n++, i++) {
       const { x, size } = diamonds[i];
       const half = (size * Math.SQRT2) / 2;
       p.moveTo(x, y - half);

@@ -12,7 +12,7 @@ import { NO_SPAN, type Span } from './frames';
 import type { View } from '$lib/view/geometry';
 import { PictureCache } from './pictureCache';
 import { tileFor } from './tiles';
-import { croppedValues, loopColumns, loopRange, paintLoop, strokeColor, tiling } from './waveform';
+import { croppedRange, croppedValues, loopColumns, loopRange, paintLoop, strokeColor, tiling } from './waveform';
 
 /** Heights inside a block, in rem: the label band, then the waveform box. */
 export const LABEL_REM = 1.25;
@@ -42,6 +42,31 @@ export interface LanePicture {
   valuesOf: (signalIndex: number) => readonly number[] | undefined;
   /** Device pixels per CSS pixel. */
   ratio: number;
+  /**
+   * The most blocks whose bands, lines or points are filled or stroked as one path, while the
+   * view moves (inPaths); all of a layer's in one path when not given.
+   */
+  blocksPerPath?: number;
+}
+
+/**
+ * Adds each block's shapes (`add`) to a path and fills or strokes it (`draw`), a new path
+ * after every `most` blocks. The web view fills a path of many shapes in a time that grows
+ * faster than their count; where the shapes of two paths meet in one pixel, it is smoothed a
+ * little differently from one path's.
+ */
+function inPaths(ctx: CanvasRenderingContext2D, blocks: readonly LaneBlock[], most: number, add: (b: LaneBlock) => void, draw: () => void): void {
+  ctx.beginPath();
+  let n = 0;
+  for (const b of blocks) {
+    add(b);
+    if (++n >= most) {
+      draw();
+      ctx.beginPath();
+      n = 0;
+    }
+  }
+  if (n > 0 || blocks.length === 0) draw();
 }
 
 /** A block's waveform is walked value by value when one repetition is longer than the view. */
@@ -122,7 +147,7 @@ function tileOf(last: LastTile, s: TimelineSample, data: readonly number[], colo
   }
   const tile = tileFor({
     signal: `${s.signalIndex}|${s.startCrop}|${s.stopCrop}|${data.length}`,
-    values: () => croppedValues(data, s),
+    values: () => ({ data, ...croppedRange(data, s) }),
     width,
     height,
     color: colors.stroke,
@@ -201,13 +226,12 @@ function paintBlocks(ctx: CanvasRenderingContext2D, blocks: readonly LaneBlock[]
   const colors = { background: band, stroke: strokeColor(pic.color) };
   // Every label band in one fill: the blocks of a lane never overlap, and each name lies inside
   // its own band, so the bands may all come before the names.
+  const most = pic.blocksPerPath ?? Infinity;
   ctx.fillStyle = band;
-  ctx.beginPath();
-  for (const b of blocks) {
+  inPaths(ctx, blocks, most, (b) => {
     const inset = b.selected ? 1 : 0;
     ctx.rect(b.box.left + inset, inset, Math.max(1, b.box.width - 2 * inset), label);
-  }
-  ctx.fill();
+  }, () => ctx.fill());
   for (const b of blocks) {
     const inset = b.selected ? 1 : 0;
     const x = b.box.left + inset;
@@ -237,8 +261,7 @@ function paintBlocks(ctx: CanvasRenderingContext2D, blocks: readonly LaneBlock[]
   // Every envelope line of the blocks in one stroke, over the waveforms.
   ctx.strokeStyle = ENVELOPE_COLOR;
   ctx.lineWidth = 1;
-  ctx.beginPath();
-  for (const b of blocks) {
+  inPaths(ctx, blocks, most, (b) => {
     const inset = b.selected ? 1 : 0;
     const x = b.box.left + inset;
     const y = inset + label;
@@ -246,8 +269,7 @@ function paintBlocks(ctx: CanvasRenderingContext2D, blocks: readonly LaneBlock[]
       ctx.moveTo(x + seg.x1, y + seg.y1);
       ctx.lineTo(x + seg.x2, y + seg.y2);
     }
-  }
-  ctx.stroke();
+  }, () => ctx.stroke());
 }
 
 /**
@@ -258,10 +280,9 @@ function paintPoints(ctx: CanvasRenderingContext2D, blocks: readonly LaneBlock[]
   const label = LABEL_REM * pic.rem;
   const wave = WAVE_REM * pic.rem;
   ctx.fillStyle = ENVELOPE_COLOR;
-  ctx.beginPath();
   const radius = POINT_REM * pic.rem;
-  for (const b of blocks) {
-    if (b.box.width <= pic.rem) continue;
+  const wide = blocks.filter((b) => b.box.width > pic.rem);
+  inPaths(ctx, wide, pic.blocksPerPath ?? Infinity, (b) => {
     const inset = b.selected ? 1 : 0;
     for (const w of b.sample.waypoints) {
       const x = b.box.left + inset + pointX(b.sample, w.timestamp, pic.view);
@@ -269,8 +290,7 @@ function paintPoints(ctx: CanvasRenderingContext2D, blocks: readonly LaneBlock[]
       ctx.moveTo(x + radius, y);
       ctx.arc(x, y, radius, 0, 2 * Math.PI);
     }
-  }
-  ctx.fill();
+  }, () => ctx.fill());
 }
 
 /** Paints the lane's blocks onto a context already cleared and scaled to CSS pixels. */
@@ -305,9 +325,16 @@ interface Stamp {
 export const STAMP_PIXEL_BUDGET = 4 * 1024 * 1024;
 const stamps = new PictureCache<Stamp>(STAMP_PIXEL_BUDGET, (stamp) => stamp.canvas.width * stamp.canvas.height);
 
+/**
+ * The rough looks (roughLook) of every stamp made: a block whose rough look is neither among
+ * them nor shared with another block of its paint has no stamp and gets none.
+ */
+const stampedRoughly = new Set<string>();
+
 /** Forgets every stamp (tests). */
 export function forgetStamps(): void {
   stamps.clear();
+  stampedRoughly.clear();
 }
 
 /** What of a sample its block's picture shows, wherever the block sits, as text (the name quoted). */
@@ -317,13 +344,22 @@ function sampleLook(s: TimelineSample): string {
 }
 
 /**
- * What a block's picture depends on, as text, or undefined when it cannot be stamped: a block
- * the view's edges cut, one that loops, or one off whole device pixels.
+ * A few of the things a block's look (lookOf) holds, as short text, or undefined when it
+ * cannot be stamped: a block the view's edges cut, one that loops, or one off whole device
+ * pixels. Blocks of different rough looks never look alike: only those whose rough look
+ * repeats, or was stamped before, need their whole look told.
  */
-function lookOf(b: LaneBlock, pic: LanePicture): string | undefined {
+function roughLook(b: LaneBlock, pic: LanePicture): string | undefined {
   const s = b.sample;
   const { view } = pic;
   if (loops(s) || s.origin < view.start || sampleEnd(s) > view.end || !onPixels(pic.ratio, b.box.left, padOf(pic.rem))) return undefined;
+  return `${b.box.width},${s.signalIndex},${(view.end - view.start) / view.width}`;
+}
+
+/** What the picture of a block that can be stamped (roughLook) depends on, as text. */
+function lookOf(b: LaneBlock, pic: LanePicture): string {
+  const s = b.sample;
+  const { view } = pic;
   const data = pic.valuesOf(s.signalIndex);
   const scale = (view.end - view.start) / view.width;
   return `${b.box.width},${b.selected ? 1 : 0},${data ? data.length : -1},${sampleLook(s)}|${scale},${pic.rem},${pic.color},${pic.ratio}`;
@@ -334,7 +370,13 @@ function lookOf(b: LaneBlock, pic: LanePicture): string | undefined {
  * two blocks or more of this paint, is stamped.
  */
 function stampsOf(pic: LanePicture): { direct: LaneBlock[]; stamped: { block: LaneBlock; key: string }[] } {
-  const looks = pic.blocks.map((b) => lookOf(b, pic));
+  const roughs = pic.blocks.map((b) => roughLook(b, pic));
+  const roughCounts = new Map<string, number>();
+  for (const rough of roughs) if (rough !== undefined) roughCounts.set(rough, (roughCounts.get(rough) ?? 0) + 1);
+  const looks = pic.blocks.map((b, i) => {
+    const rough = roughs[i];
+    return rough !== undefined && ((roughCounts.get(rough) ?? 0) > 1 || stampedRoughly.has(rough)) ? lookOf(b, pic) : undefined;
+  });
   const counts = new Map<string, number>();
   for (const look of looks) if (look !== undefined) counts.set(look, (counts.get(look) ?? 0) + 1);
   const direct: LaneBlock[] = [];
@@ -373,6 +415,8 @@ function stampFor(key: string, b: LaneBlock, pic: LanePicture, memo: LastTile): 
   // Laid at the size of its device pixels, so that none is scaled.
   const stamp = { canvas, pad, width: canvas.width / pic.ratio, height: canvas.height / pic.ratio };
   stamps.put(key, stamp);
+  const rough = roughLook(b, pic);
+  if (rough !== undefined) stampedRoughly.add(rough);
   return stamp;
 }
 

@@ -8,8 +8,8 @@ import { columns, paintTile } from './waveform';
 export interface TileRequest {
   /** Identifies the values (signal and crop). */
   signal: string;
-  /** Read only when the picture is not kept already. */
-  values: () => readonly number[];
+  /** Read only when the picture is not kept already: the values, of which those from `from` up to `to` are drawn. */
+  values: () => { data: readonly number[]; from: number; to: number };
   width: number;
   height: number;
   color: string;
@@ -37,7 +37,8 @@ export function tileFor(r: TileRequest): HTMLCanvasElement | undefined {
   if (!ctx) return undefined;
   ctx.fillStyle = r.background;
   ctx.fillRect(0, 0, r.width, r.height);
-  paintTile(ctx, columns(r.values(), r.width), r.width, r.height, r.color, r.separator);
+  const { data, from, to } = r.values();
+  paintTile(ctx, columns(data, r.width, from, to), r.width, r.height, r.color, r.separator);
   tiles.put(key, tile);
   return tile;
 }

@@ -15,8 +15,17 @@ type Signal = Pick<TimelineSample, 'startCrop' | 'stopCrop'>;
 
 /** The values of the cropped part of the signal. */
 export function croppedValues(data: readonly number[], s: Signal): number[] {
-  const from = Math.round(s.startCrop * VALUE_RATE);
-  return s.stopCrop === 0 ? data.slice(from) : data.slice(from, Math.round(s.stopCrop * VALUE_RATE));
+  const { from, to } = croppedRange(data, s);
+  return data.slice(from, to);
+}
+
+/** Where the cropped part of the signal lies in its values: from `from` up to `to` (the bounds `slice` takes). */
+export function croppedRange(data: readonly number[], s: Signal): { from: number; to: number } {
+  const n = data.length;
+  const bound = (i: number) => (i < 0 ? Math.max(0, n + i) : Math.min(n, i));
+  const from = bound(Math.round(s.startCrop * VALUE_RATE));
+  const to = s.stopCrop === 0 ? n : bound(Math.round(s.stopCrop * VALUE_RATE));
+  return { from, to: Math.max(from, to) };
 }
 
 /** The track colour darkened: 15 points less saturation and lightness. */
@@ -33,10 +42,18 @@ function extremes(values: readonly number[], from: number, count: number): { lo:
   const N = values.length;
   let lo = Infinity;
   let hi = -Infinity;
-  for (let i = from; i < from + count; i++) {
-    const v = values[((i % N) + N) % N];
-    if (v < lo) lo = v;
-    if (v > hi) hi = v;
+  if (from >= 0 && from + count <= N) {
+    for (let i = from; i < from + count; i++) {
+      const v = values[i];
+      if (v < lo) lo = v;
+      if (v > hi) hi = v;
+    }
+  } else {
+    for (let i = from; i < from + count; i++) {
+      const v = values[((i % N) + N) % N];
+      if (v < lo) lo = v;
+      if (v > hi) hi = v;
+    }
   }
   return { lo: lo / 255, hi: hi / 255 };
 }
@@ -49,14 +66,18 @@ export interface Column {
   count: number;
 }
 
-/** n = min(width, values) columns; each takes its even share of the values that are left. */
-export function columns(values: readonly number[], width: number): Column[] {
-  const n = Math.min(width, values.length);
+/**
+ * n = min(width, values) columns over the values from `from` up to `to` (all of them unless
+ * given); each takes its even share of the values that are left.
+ */
+export function columns(values: readonly number[], width: number, from = 0, to = values.length): Column[] {
+  const length = to - from;
+  const n = Math.min(width, length);
   const out: Column[] = [];
   let taken = 0;
   for (let j = 0; j < n; j++) {
-    const count = Math.round((values.length - taken) / (n - j));
-    const { lo, hi } = extremes(values, taken, count);
+    const count = Math.round((length - taken) / (n - j));
+    const { lo, hi } = extremes(values, from + taken, count);
     taken += count;
     out.push({ x: Math.round((j * width) / n), lo, hi, count });
   }

@@ -56,13 +56,18 @@ function keyIndex(samples: readonly TimelineSample[]): TimeIndex<TimelineSample>
   return index;
 }
 
-/** The diamonds of the given samples' keys that lie in the view or within one diamond of it. */
+/**
+ * The diamonds of the given samples' keys that lie in the view or within one diamond of it.
+ * While the view is `moving`, only the keys of the selection get elements: the others are
+ * painted, so that a step of a zoom or a pan moves no element but those being edited.
+ */
 export function keyMarks(
   samples: readonly TimelineSample[],
   rows: readonly TrackRow[],
   selection: Selection | undefined,
   view: View,
   rem: number,
+  moving = false,
 ): KeyMark[] {
   const chosen = selectedIds(selection);
   const key = selection?.type === SelectionType.Keyframe ? selection.selection : undefined;
@@ -94,7 +99,7 @@ export function keyMarks(
       const margin = (size * (view.end - view.start)) / view.width;
       const t = absoluteKeyTime({ timestamp: k.timestamp, sample: s });
       if (!(t >= view.start - margin && t <= view.end + margin)) continue;
-      wide ??= pressable(blockBox(s, view), rem);
+      wide ??= !moving && pressable(blockBox(s, view), rem);
       const x = timeToX(t, view);
       const element = wide || isSelected || ofKeySample || ofSelected;
       const fill = isSelected || ofKeySample || ofSelected ? trackColor : GREY;

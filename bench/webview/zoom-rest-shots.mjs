@@ -1,0 +1,55 @@
+// Pictures of the window once a zoom has come to rest, for comparing two builds pixel by pixel
+// (QS_BENCH_SHOTS=DIR): the signed-in editor opens the zoom benchmark's pattern of
+// QS_BENCH_SIZES samples (2,000), its tracks given the palette's colours in order (the palette
+// is otherwise turned at random in each run), rests the pointer on the lanes and rolls the
+// wheel with Ctrl held, notch by notch, as bench-zoom-program does: after each notch, once
+// the page has had time to rest (150 frames), a picture of the window, zoom-K.png. Not one of
+// make bench's: a tool for checking that what a rested zoom shows stays the same.
+import { execFile, execFileSync } from 'node:child_process';
+import { readFileSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { promisify } from 'node:util';
+import { settle } from './inspector.mjs';
+import { realisticPatternFile, TRACKS } from './pattern-file.mjs';
+import { signedInEditor } from './signed-in-editor.mjs';
+
+const { programWindow } = await import(path.join(import.meta.dirname, '../../tests/e2e/lib/xinput.js'));
+const xdotool = promisify(execFile).bind(null, 'xdotool');
+const n = Number(process.env.QS_BENCH_SIZES ?? 2000);
+const dir = process.env.QS_BENCH_SHOTS;
+if (!dir) throw new Error('QS_BENCH_SHOTS names the folder for the pictures');
+const COLORS = ['bg-[#e92561]', 'bg-[#fe6100]', 'bg-[#ffb000]', 'bg-[#08b4e1]', 'bg-[#785ef0]', 'bg-[#65fe6f]', 'bg-[#dc1fc9]'];
+const NOTCHES = ['5', '5', '5', '5', '4', '4', '4', '4', '5', '5', '4'];
+
+const POINT = `async () => {
+  const lanes = document.querySelector('[data-testid="lanes"]').getBoundingClientRect();
+  const body = document.querySelector('[data-testid="timeline-body"]').getBoundingClientRect();
+  const top = Math.max(lanes.top, body.top);
+  const bottom = Math.min(lanes.bottom, body.bottom);
+  return [Math.round(lanes.left + lanes.width / 4), Math.round((top + bottom) / 2)];
+}`;
+const QUIET = `async () => {
+  for (let i = 0; i < 150; i++) await new Promise((r) => requestAnimationFrame(r));
+}`;
+
+const file = realisticPatternFile(n);
+const pattern = JSON.parse(readFileSync(file, 'utf8'));
+pattern.gui.tracks.forEach((t, i) => (t.color = COLORS[i % COLORS.length]));
+writeFileSync(file, JSON.stringify(pattern));
+const page = await signedInEditor();
+try {
+  await page.open(file, TRACKS);
+  const [x, y] = await page.run(POINT);
+  const { left, top, id } = programWindow();
+  await xdotool(['mousemove', String(left + x), String(top + y)]);
+  await settle(page.inspector);
+  await xdotool(['keydown', 'ctrl']);
+  for (const [k, button] of NOTCHES.entries()) {
+    await xdotool(['click', button]);
+    await page.run(QUIET);
+    execFileSync('import', ['-window', String(id ?? programWindow().id), path.join(dir, `zoom-${k}.png`)]);
+  }
+  await xdotool(['keyup', 'ctrl']);
+} finally {
+  await page.stop();
+}

@@ -58,6 +58,9 @@ const PROBE = `
   const edit = (e) => {
     if (m.edit !== undefined) return;
     m.edit = performance.timeOrigin + e.timeStamp;
+    m.editRun = now();
+    // After the program's own listeners and the microtasks they queued (the view's update).
+    addEventListener(e.type, () => queueMicrotask(() => queueMicrotask(() => (m.editScriptDone = now()))), { once: true });
     requestAnimationFrame(() => {
       m.editFrame = now();
       setTimeout(() => (m.editFrameDone = now()), 0);
@@ -68,6 +71,7 @@ const PROBE = `
     if (e.key === 'z' && e.ctrlKey) edit(e);
     if (e.key !== ' ' || m.key !== undefined) return;
     m.key = performance.timeOrigin + e.timeStamp;
+    m.keyRun = now();
     setTimeout(() => (m.free = now()), 0);
   }, { capture: true });`;
 
@@ -117,8 +121,11 @@ async function sizeRuns(n) {
         first_frame_ms: (frame - pressed) * 1e3,
         delay_ms: times.length > 1 ? (pressed - times[0]) * 1e3 : NaN,
         key_event_ms: since(marks.key),
+        key_run_ms: since(marks.keyRun),
         page_free_ms: since(marks.free),
         edit_event_to_space_ms: -since(marks.edit),
+        edit_run_from_space_ms: since(marks.editRun),
+        edit_script_done_from_space_ms: since(marks.editScriptDone),
         edit_frame_from_space_ms: since(marks.editFrame),
         edit_frame_done_from_space_ms: since(marks.editFrameDone),
         loads: loaded,
@@ -163,8 +170,11 @@ const summary = (runs) => {
     space_to_first_frame_ms: m('first_frame_ms'),
     delay_ms: m('delay_ms'),
     space_to_key_event_ms: m('key_event_ms'),
+    space_to_key_handled_ms: m('key_run_ms'),
     space_to_page_free_ms: m('page_free_ms'),
     edit_event_before_space_ms: m('edit_event_to_space_ms'),
+    edit_handled_from_space_ms: m('edit_run_from_space_ms'),
+    edit_script_done_from_space_ms: m('edit_script_done_from_space_ms'),
     edit_frame_start_from_space_ms: m('edit_frame_from_space_ms'),
     edit_frame_done_from_space_ms: m('edit_frame_done_from_space_ms'),
     loads_from_edit_to_first_frame: runs.reduce((k, r) => k + r.loads, 0),

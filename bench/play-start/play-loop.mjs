@@ -2,12 +2,10 @@
 // play-start pattern of 20, 200 and 2,000 samples with the simulated vest connected. An edit
 // with real X input (XTest; QS_BENCH_EDITS: mute, a click on the last track's mute button;
 // undo, Ctrl+Z undoing such a click made earlier; paint, a click on a body view's dot painting a
-// key frame of the last track's first sample; move, that sample's block dragged 40 pixels along
-// its lane and back the next time), then a real Space QS_BENCH_DELAYS (0, 100, 300, 600)
-// milliseconds after it (after the release, for a paint and a move), to the first play message
-// the vest receives; beside it Space after a rest (the document settled and staged), in the same
-// run. No edit touches the first sample, so the figure is the start alone (a paint and a move
-// change the document that plays). For each case, where the time goes, from the page's marks: the edit's
+// key frame of the last track's first sample), then a real Space QS_BENCH_DELAYS (0, 100, 300,
+// 600) milliseconds after it, to the first play message the vest receives; beside it Space
+// after a rest (the document settled and staged), in the same run. No edit touches the first
+// sample, so the figure is the start alone (a paint changes the document that plays). For each case, where the time goes, from the page's marks: the edit's
 // event and its frame (the animation frame after it, to the page free again), Space's event
 // against the press, the page free again after it; and from the SDK's log how many patterns
 // were loaded from the edit to the first frame (a stage ahead of the press, or the text of a
@@ -29,7 +27,7 @@ const bin = process.env.QS_BENCH_BIN;
 const reps = Number(process.env.QS_BENCH_REPS ?? 6);
 const sizes = (process.env.QS_BENCH_SIZES ?? '20,200,2000').split(',').map(Number);
 const delays = (process.env.QS_BENCH_DELAYS ?? '0,100,300,600').split(',').map(Number);
-const edits = (process.env.QS_BENCH_EDITS ?? 'mute,undo,paint,move').split(',');
+const edits = (process.env.QS_BENCH_EDITS ?? 'mute,undo,paint').split(',');
 const work = runFolder('qs-bench-play-loop-');
 
 const median = (xs) => {
@@ -104,10 +102,9 @@ async function sizeRuns(n) {
       b.scrollIntoView({ block: 'nearest' }); const r = b.getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2];`);
     const [mx, my] = [Math.round(wx + box[0]), Math.round(wy + box[1])];
     const muted = () => driver.executeScript('return [...document.querySelectorAll(\'[data-testid="track-header"]\')].at(-1).outerHTML');
-    // The last track's first sample (never the first sample): its block's label strip, which
-    // moves the block (its middle may hold the envelope's line); for a paint the sample selected
-    // and its first key frame chosen with the toolbar (the cursor then back at the start), and
-    // the first dot of the front view, which a click paints on or off.
+    // The last track's first sample (never the first sample): its block's label strip, pressed
+    // to select the sample, its first key frame chosen with the toolbar (the cursor then back at
+    // the start), and the first dot of the front view, which a click paints on or off.
     const blockCentre = () => driver.executeScript(`const lane = [...document.querySelectorAll('[data-testid="track-lane"]')].at(-1);
       const b = lane.querySelector('[data-testid="sample-block"]'); b.scrollIntoView({ block: 'nearest' });
       const r = (b.querySelector('[data-testid="sample-label"]') ?? b).getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2];`);
@@ -127,7 +124,6 @@ async function sizeRuns(n) {
       }
       return driver.executeScript(`const r = document.querySelector('${DOT}').getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2];`);
     };
-    let moves = 0;
     await sleep(500);
 
     // One turn: the input line (an edit and Space, or Space alone), to the first play frame.
@@ -178,17 +174,12 @@ async function sizeRuns(n) {
             execFileSync('xdotool', ['mousemove', String(mx), String(my), 'click', '1']);
             await sleep(700);
             runs.push(await turn(`undo ${delay}`));
-          } else if (edit === 'paint') {
+          } else {
             const [dx, dy] = await paintDot();
             const before = await dotTitle();
             runs.push(await turn(`click ${Math.round(wx + dx)} ${Math.round(wy + dy)} ${delay}`, 'mouseup'));
             // A paint the page takes after Space comes while playing, which takes none.
             if (r === 0 && delay >= 100 && (await dotTitle()) === before) throw new Error('the click did not paint the dot');
-          } else {
-            const [bx, by] = await blockCentre();
-            const step = moves++ % 2 === 0 ? 40 : -40;
-            runs.push(await turn(`drag ${Math.round(wx + bx)} ${Math.round(wy + by)} ${Math.round(wx + bx + step)} ${Math.round(wy + by)} ${delay}`, 'mouseup'));
-            if (r === 0 && delay >= 100 && Math.abs((await blockCentre())[0] - bx) < 10) throw new Error('the drag did not move the block');
           }
           await sleep(700);
         }

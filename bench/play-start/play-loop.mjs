@@ -1,10 +1,11 @@
 // bench-play-loop: the designer's loop of edit and listen, in the signed-in editor holding the
 // play-start pattern of 20, 200 and 2,000 samples with the simulated vest connected. An edit
-// with real X input (XTest: a click on the last track's mute button, or Ctrl+Z undoing such a
-// click made earlier), then a real Space QS_BENCH_DELAYS (0, 100, 300, 600) milliseconds after
-// it, to the first play message the vest receives; beside it Space after a rest (the document
-// settled and staged), in the same run. The mute never touches the first sample, so the figure
-// is the start alone. For each case, where the time goes, from the page's marks: the edit's
+// with real X input (XTest; QS_BENCH_EDITS: mute, a click on the last track's mute button;
+// undo, Ctrl+Z undoing such a click made earlier; paint, a click on a body view's dot painting a
+// key frame of the last track's first sample), then a real Space QS_BENCH_DELAYS (0, 100, 300,
+// 600) milliseconds after it, to the first play message the vest receives; beside it Space
+// after a rest (the document settled and staged), in the same run. No edit touches the first
+// sample, so the figure is the start alone (a paint changes the document that plays). For each case, where the time goes, from the page's marks: the edit's
 // event and its frame (the animation frame after it, to the page free again), Space's event
 // against the press, the page free again after it; and from the SDK's log how many patterns
 // were loaded from the edit to the first frame (a stage ahead of the press, or the text of a
@@ -26,7 +27,7 @@ const bin = process.env.QS_BENCH_BIN;
 const reps = Number(process.env.QS_BENCH_REPS ?? 6);
 const sizes = (process.env.QS_BENCH_SIZES ?? '20,200,2000').split(',').map(Number);
 const delays = (process.env.QS_BENCH_DELAYS ?? '0,100,300,600').split(',').map(Number);
-const edits = (process.env.QS_BENCH_EDITS ?? 'mute,undo').split(',');
+const edits = (process.env.QS_BENCH_EDITS ?? 'mute,undo,paint').split(',');
 const work = runFolder('qs-bench-play-loop-');
 
 const median = (xs) => {
@@ -52,22 +53,26 @@ function presser() {
 // The page's marks of one turn: the edit's event (a press of the mouse or Ctrl+Z) and the
 // animation frame after it (its start, and the page free after it), Space's event and the page
 // free after it. Wall-clock milliseconds.
-const PROBE = `
+const probe = (editEvent) => `
   const now = () => performance.timeOrigin + performance.now();
   const m = (window.__loop = {});
   const edit = (e) => {
     if (m.edit !== undefined) return;
     m.edit = performance.timeOrigin + e.timeStamp;
+    m.editRun = now();
+    // After the program's own listeners and the microtasks they queued (the view's update).
+    addEventListener(e.type, () => queueMicrotask(() => queueMicrotask(() => (m.editScriptDone = now()))), { once: true });
     requestAnimationFrame(() => {
       m.editFrame = now();
       setTimeout(() => (m.editFrameDone = now()), 0);
     });
   };
-  addEventListener('mousedown', edit, { capture: true, once: true });
+  addEventListener('${editEvent}', edit, { capture: true, once: true });
   addEventListener('keydown', (e) => {
     if (e.key === 'z' && e.ctrlKey) edit(e);
     if (e.key !== ' ' || m.key !== undefined) return;
     m.key = performance.timeOrigin + e.timeStamp;
+    m.keyRun = now();
     setTimeout(() => (m.free = now()), 0);
   }, { capture: true });`;
 
@@ -97,11 +102,33 @@ async function sizeRuns(n) {
       b.scrollIntoView({ block: 'nearest' }); const r = b.getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2];`);
     const [mx, my] = [Math.round(wx + box[0]), Math.round(wy + box[1])];
     const muted = () => driver.executeScript('return [...document.querySelectorAll(\'[data-testid="track-header"]\')].at(-1).outerHTML');
+    // The last track's first sample (never the first sample): its block's label strip, pressed
+    // to select the sample, its first key frame chosen with the toolbar (the cursor then back at
+    // the start), and the first dot of the front view, which a click paints on or off.
+    const blockCentre = () => driver.executeScript(`const lane = [...document.querySelectorAll('[data-testid="track-lane"]')].at(-1);
+      const b = lane.querySelector('[data-testid="sample-block"]'); b.scrollIntoView({ block: 'nearest' });
+      const r = (b.querySelector('[data-testid="sample-label"]') ?? b).getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2];`);
+    const DOT = '[data-testid="view-Front"] [data-testid^="hit-"]';
+    const dotTitle = () => driver.executeScript(`return document.querySelector('${DOT}').parentElement.outerHTML`);
+    let keyChosen = false;
+    const paintDot = async () => {
+      if (!keyChosen) {
+        const [bx, by] = await blockCentre();
+        await driver.actions().move({ x: Math.round(bx), y: Math.round(by) }).click().perform();
+        await driver.findElement({ css: '[data-testid="next-key"]' }).click();
+        await until(async () => driver.findElement({ css: '[data-testid="intensity-field"]' }).isEnabled(), 'a key frame is chosen', 10000);
+        await driver.executeScript('document.activeElement?.blur?.()');
+        await driver.actions().sendKeys('\uE011').perform(); // Home: the cursor back at the start
+        await sleep(700);
+        keyChosen = true;
+      }
+      return driver.executeScript(`const r = document.querySelector('${DOT}').getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2];`);
+    };
     await sleep(500);
 
     // One turn: the input line (an edit and Space, or Space alone), to the first play frame.
-    const turn = async (line) => {
-      await driver.executeScript('document.activeElement?.blur?.();' + PROBE);
+    const turn = async (line, editEvent = 'mousedown') => {
+      await driver.executeScript('document.activeElement?.blur?.();' + probe(editEvent));
       const loads = sdkLoads(ed.app.home).length;
       const offset = wallLessMonotonic();
       const times = await keys.send(line);
@@ -117,8 +144,11 @@ async function sizeRuns(n) {
         first_frame_ms: (frame - pressed) * 1e3,
         delay_ms: times.length > 1 ? (pressed - times[0]) * 1e3 : NaN,
         key_event_ms: since(marks.key),
+        key_run_ms: since(marks.keyRun),
         page_free_ms: since(marks.free),
         edit_event_to_space_ms: -since(marks.edit),
+        edit_run_from_space_ms: since(marks.editRun),
+        edit_script_done_from_space_ms: since(marks.editScriptDone),
         edit_frame_from_space_ms: since(marks.editFrame),
         edit_frame_done_from_space_ms: since(marks.editFrameDone),
         loads: loaded,
@@ -139,11 +169,17 @@ async function sizeRuns(n) {
             const before = await muted();
             runs.push(await turn(`click ${mx} ${my} ${delay}`));
             if (r === 0 && (await muted()) === before) throw new Error('the click did not reach the mute button');
-          } else {
+          } else if (edit === 'undo') {
             // A mute made earlier, settled and staged, then undone.
             execFileSync('xdotool', ['mousemove', String(mx), String(my), 'click', '1']);
             await sleep(700);
             runs.push(await turn(`undo ${delay}`));
+          } else {
+            const [dx, dy] = await paintDot();
+            const before = await dotTitle();
+            runs.push(await turn(`click ${Math.round(wx + dx)} ${Math.round(wy + dy)} ${delay}`, 'mouseup'));
+            // A paint the page takes after Space comes while playing, which takes none.
+            if (r === 0 && delay >= 100 && (await dotTitle()) === before) throw new Error('the click did not paint the dot');
           }
           await sleep(700);
         }
@@ -163,11 +199,16 @@ const summary = (runs) => {
     space_to_first_frame_ms: m('first_frame_ms'),
     delay_ms: m('delay_ms'),
     space_to_key_event_ms: m('key_event_ms'),
+    space_to_key_handled_ms: m('key_run_ms'),
     space_to_page_free_ms: m('page_free_ms'),
     edit_event_before_space_ms: m('edit_event_to_space_ms'),
+    edit_handled_from_space_ms: m('edit_run_from_space_ms'),
+    edit_script_done_from_space_ms: m('edit_script_done_from_space_ms'),
     edit_frame_start_from_space_ms: m('edit_frame_from_space_ms'),
     edit_frame_done_from_space_ms: m('edit_frame_done_from_space_ms'),
     loads_from_edit_to_first_frame: runs.reduce((k, r) => k + r.loads, 0),
+    // Presses whose edit the page took before Space (the web view may hand it Space first).
+    edit_taken_before_space: runs.filter((r) => r.edit_run_from_space_ms < r.key_run_ms).length,
     runs_ms: runs.map((r) => round(r.first_frame_ms)),
   };
 };
@@ -180,13 +221,14 @@ for (const n of sizes) {
 const goals = {};
 for (const n of sizes) {
   for (const [name, c] of Object.entries(results[n])) {
-    goals[`${name}_${n}_within_24_ms`] = { figure: c.space_to_first_frame_ms, rest: results[n].rest.space_to_first_frame_ms, limit: 24, pass: c.space_to_first_frame_ms <= 24 };
+    goals[`${name}_${n}_within_24_ms`] = { figure: c.space_to_first_frame_ms, rest: results[n].rest.space_to_first_frame_ms, limit: 24, pass: c.space_to_first_frame_ms <= 24,
+      ...(name === 'rest' ? {} : { edit_taken_before_space: `${c.edit_taken_before_space}/${reps}` }) };
   }
 }
 console.log(JSON.stringify({ benchmark: 'play-loop', presses_per_case: reps, load: os.loadavg().map((x) => round(x, 2)), sizes: results, goals }, null, 2));
-console.log('samples  case          Space to first frame (ms)  after a rest  Space event  page free  loads');
+console.log('samples  case          Space to first frame (ms)  after a rest  Space event  page free  loads  edit first');
 for (const n of sizes) {
   for (const [name, c] of Object.entries(results[n])) {
-    console.log(`${String(n).padStart(7)}  ${name.padEnd(12)}  ${String(c.space_to_first_frame_ms).padStart(25)}  ${String(results[n].rest.space_to_first_frame_ms).padStart(12)}  ${String(c.space_to_key_event_ms).padStart(11)}  ${String(c.space_to_page_free_ms).padStart(9)}  ${c.loads_from_edit_to_first_frame}/${reps}`);
+    console.log(`${String(n).padStart(7)}  ${name.padEnd(12)}  ${String(c.space_to_first_frame_ms).padStart(25)}  ${String(results[n].rest.space_to_first_frame_ms).padStart(12)}  ${String(c.space_to_key_event_ms).padStart(11)}  ${String(c.space_to_page_free_ms).padStart(9)}  ${c.loads_from_edit_to_first_frame}/${reps}  ${name === 'rest' ? '' : `${c.edit_taken_before_space}/${reps}`}`);
   }
 }

@@ -1,44 +1,71 @@
 // Where an edit's frame goes at QS_BENCH_SIZES samples (2,000): the signed-in editor holds the
 // playhead benchmarks' pattern; the last track's mute button is pressed, then Ctrl+Z is pressed,
 // each from a script, under the web view's Timeline. Prints for each the records by kind, the
-// areas laid out (by root) and painted (by clip). Not one of make bench's: a tool for finding
-// what an edit's repaint holds Space behind (bench-play-loop).
+// areas laid out (by root) and painted (by clip); then, from the page's own marks (the
+// Timeline's records carry no times in this web view), the medians of QS_BENCH_REPS (8) such
+// edits: the script (the event's handlers and the microtasks they queued), the animation frame's
+// callbacks and the rendering after them; and the functions with the most script profiler
+// samples over those edits (best read on a build whose interface is not minified). Not one of
+// make bench's: a tool for finding what an edit's repaint holds Space behind (bench-play-loop).
+import path from 'node:path';
+import { busiestFunctions } from './inspector.mjs';
 import { signedInEditor } from './signed-in-editor.mjs';
 import { patternFile } from './playhead-pattern.mjs';
 
+const e2e = (file) => import(path.join(import.meta.dirname, '../../tests/e2e/lib', file));
+const { until } = await e2e('editor.js');
+
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const n = Number(process.env.QS_BENCH_SIZES ?? 2000);
+const reps = Number(process.env.QS_BENCH_REPS ?? 8);
+const top = Number(process.env.QS_BENCH_TOP ?? 25);
 const walk = function* (list) {
   for (const r of list) {
     yield r;
     if (r.children?.length) yield* walk(r.children);
   }
 };
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+
+const ACTIONS = {
+  mute: `() => [...document.querySelectorAll('[data-testid="track-mute"]')].at(-1).click()`,
+  undo: `() => document.dispatchEvent(new KeyboardEvent('keydown', { key: 'z', code: 'KeyZ', ctrlKey: true, bubbles: true }))`,
+};
+// One edit from a quiet page: its script, the next animation frame's callbacks, and the
+// rendering up to the frame after it.
+const TIMED = (action) => `async () => {
+  await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+  const t0 = performance.now();
+  let f = 0;
+  requestAnimationFrame(() => (f = performance.now()));
+  (${action})();
+  await new Promise((r) => queueMicrotask(() => queueMicrotask(() => queueMicrotask(r))));
+  const t1 = performance.now();
+  await new Promise((r) => requestAnimationFrame(r));
+  const t2 = performance.now();
+  await new Promise((r) => requestAnimationFrame(r));
+  const t3 = performance.now();
+  return { script: t1 - t0, callbacks: t2 - f, render: t3 - t2, all: t3 - t0 };
+}`;
 
 const page = await signedInEditor();
 try {
   await page.open(patternFile(n), 20);
   const { inspector } = page;
   await inspector.call('Timeline.enable').catch(() => {});
-  const actions = {
-    mute: `async () => [...document.querySelectorAll('[data-testid="track-mute"]')].at(-1).click()`,
-    undo: `async () => document.dispatchEvent(new KeyboardEvent('keydown', { key: 'z', code: 'KeyZ', ctrlKey: true, bubbles: true }))`,
-  };
-  for (const [name, action] of Object.entries(actions)) {
+  for (const [name, action] of Object.entries(ACTIONS)) {
     await sleep(1500);
     const from = inspector.records.length;
     await inspector.call('Timeline.start', { maxCallStackDepth: 0 });
-    await page.run(action);
+    await page.run(`async () => (${action})()`);
     await sleep(500);
     await inspector.call('Timeline.stop');
     await sleep(300);
     const kinds = {};
     const areas = {};
-    const span = (r) => ((r.endTime ?? r.startTime) - r.startTime) * 1000;
     for (const r of walk(inspector.records.slice(from))) {
-      const k = (kinds[r.type] ??= { count: 0, ms: 0 });
+      const k = (kinds[r.type] ??= { count: 0 });
       k.count += 1;
-      k.ms += span(r);
       const q = r.type === 'Layout' ? r.data?.root : r.type === 'Paint' ? r.data?.clip : undefined;
       if (q?.length === 8) {
         const key = `${r.type} ${Math.round(Math.abs(q[2] - q[0]))}x${Math.round(Math.abs(q[5] - q[3]))} at ${Math.round(q[0])},${Math.round(q[1])}`;
@@ -46,9 +73,35 @@ try {
       }
     }
     console.log(`== ${name}`);
-    console.table(Object.fromEntries(Object.entries(kinds).map(([k, v]) => [k, { count: v.count, ms: Math.round(v.ms * 10) / 10 }])));
+    console.table(kinds);
     console.table(Object.entries(areas).sort((a, b) => b[1] - a[1]).slice(0, 15));
   }
+  // The timed edits: mutes and then their undos, each from a quiet page, then the same under
+  // the script profiler.
+  const timed = {};
+  const profiles = {};
+  for (const profiled of [false, true]) {
+    for (const [name, action] of Object.entries(ACTIONS)) {
+      if (profiled) await inspector.call('ScriptProfiler.startTracking', { includeSamples: true });
+      const rows = [];
+      for (let r = 0; r < (profiled ? reps * Number(process.env.QS_BENCH_PROFILE_TIMES ?? 1) : reps); r++) {
+        rows.push(await page.run(TIMED(action)));
+        await sleep(100);
+      }
+      if (!profiled) {
+        timed[name] = Object.fromEntries(Object.keys(rows[0]).map((k) => [k, Math.round(median(rows.map((x) => x[k])) * 10) / 10]));
+        continue;
+      }
+      const done = inspector.events.length;
+      await inspector.call('ScriptProfiler.stopTracking');
+      await until(async () => inspector.events.slice(done).some((e) => e.method === 'ScriptProfiler.trackingComplete'), 'the profile', 30000);
+      const samples = inspector.events.slice(done).find((e) => e.method === 'ScriptProfiler.trackingComplete')?.params.samples?.stackTraces ?? [];
+      profiles[name] = { samples: samples.length, ...busiestFunctions(samples, top) };
+    }
+  }
+  console.log(`medians of ${reps} edits at ${n} samples, ms (page marks)`);
+  console.table(timed);
+  console.log(JSON.stringify(profiles, null, 1));
 } finally {
   await page.stop();
 }

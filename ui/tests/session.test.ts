@@ -4,6 +4,7 @@ import { setTransport } from '$lib/bridge';
 import { readStore } from '$lib/store/contract';
 import * as session from '$lib/session';
 import { installFakeBridge } from './fake-bridge';
+import { undoHeard } from './editor/session-doc';
 
 afterEach(() => setTransport(undefined));
 
@@ -21,7 +22,7 @@ describe('the editing session', () => {
     session.dispatch(session.trackedStores.tracks.actions.addTrack());
     expect(bridge.emitted).toEqual([{ event: 'unsaved', payload: true }]);
     expect(get(session.workingTracks)).toHaveLength(3);
-    readStore(session.currentTracker).undo();
+    undoHeard();
     expect(get(session.workingTracks)).toHaveLength(2);
     expect(get(session.unsavedChanges)).toBe(false);
   });

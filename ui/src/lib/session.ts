@@ -19,7 +19,9 @@ import { trackPalette } from '$lib/model/palette';
 import type { TimelineSample, TrackRow } from '$lib/model/types';
 import { createPatternFlows } from '$lib/pattern/flows';
 import { readStore } from '$lib/store/contract';
+import { afterQueuedInput } from '$lib/page/inputFirst';
 import { createTrackerRegistry, followCurrent } from '$lib/store/registry';
+import { HISTORY_LIMIT } from '$lib/store/tracker';
 import { createTimeline } from '$lib/view/stores';
 import { createZoomStore } from '$lib/view/zoom';
 import { toasts } from '$lib/notices/toasts';
@@ -27,7 +29,9 @@ import { toasts } from '$lib/notices/toasts';
 export const editing = createEditingState((event, payload) => void emit(event, payload));
 export const { currentSelection, cursor, clipboard, unsavedChanges, brushMode, brushSize, selectedViews, currentFile } = editing;
 
-export const trackerRegistry = createTrackerRegistry();
+// An undo or a redo changes the document at once; the view hears of it once the input already
+// on its way (a Space pressed right after Ctrl+Z) has been taken.
+export const trackerRegistry = createTrackerRegistry(HISTORY_LIMIT, afterQueuedInput);
 export const { currentId, currentTracker } = trackerRegistry;
 const envFor = (tracker: Parameters<typeof commandEnv>[0]) => commandEnv(tracker, editing, trackPalette, newId);
 

@@ -11,7 +11,7 @@ import type { TimelineSample } from '$lib/model/types';
 import { brushMode, currentSelection, cursor, samples, selectedViews, volume } from '$lib/session';
 import { contextMenu } from '$lib/page/stores';
 import { key, row, sample } from '../model/fixtures';
-import { seedDocument, tracker, watchCommands } from '../editor/session-doc';
+import { seedDocument, tracker, undoHeard, watchCommands } from '../editor/session-doc';
 
 let commands: ReturnType<typeof watchCommands>;
 beforeEach(() => {
@@ -159,7 +159,7 @@ describe('BodyPanel brush', () => {
     await fireEvent.mouseUp(document.body);
     expect(commands.names()).toEqual(['samples/updateKey']);
     expect(keyVolumes().slice(0, 4)).toEqual([80, 80, 80, 0]);
-    tracker().undo();
+    undoHeard();
     expect(keyVolumes().every((v) => v === 0)).toBe(true);
     await tick();
     expect(dot('Front', 1)).toHaveAttribute('title', '0%');

@@ -9,6 +9,20 @@ import { row } from '../model/fixtures';
 
 export const tracker = () => readStore(session.currentTracker);
 
+/**
+ * Undoes the last step on the current tracker, and lets the view hear of it as the program
+ * does once no more input comes (its timer run at once).
+ */
+export function undoHeard(): void {
+  vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+  try {
+    tracker().undo();
+    vi.runOnlyPendingTimers();
+  } finally {
+    vi.useRealTimers();
+  }
+}
+
 export function seedDocument({ rows = [row(0), row(1, { shallow: true, color: 'bg-[#fe6100]' })], samples = [], volume = 100 }: {
   rows?: TrackRow[];
   samples?: TimelineSample[];

@@ -105,7 +105,7 @@ describe('building a document for playing', () => {
     ],
   });
 
-  it('gives the record of the last play back while the document is the same, and builds anew after a change', () => {
+  it('gives the record of a play back while the document is one of the last few, and builds anew after a change', () => {
     const { rows, samples } = document();
     const first = buildPlayedDocument(rows, samples);
     expect(first).toEqual(buildPattern(rows, samples));
@@ -119,6 +119,8 @@ describe('building a document for playing', () => {
     expect(second).toEqual(buildPattern(rows, changed));
     expect(second.tracks[0].samples[0]).toBe(first.tracks[0].samples[0]);  // the kept sample is not built again
     expect(buildPlayedDocument([...rows], changed)).not.toBe(second);
+    // The rows and samples of a document of a moment ago (an undo gives them back): its record.
+    expect(buildPlayedDocument(rows, samples)).toBe(first);
   });
 
   it('checks each sample as it builds it, as the whole record is checked', () => {

@@ -5,6 +5,7 @@ import { get } from 'svelte/store';
 import { setTransport } from '$lib/bridge';
 import type { Pattern } from '$lib/model/record';
 import { buildPlayedDocument } from '$lib/pattern/build';
+import * as session from '$lib/session';
 import { samples, tracks } from '$lib/session';
 import { playDocument, playing } from '$lib/playing/playback';
 import { forgetStaged, SETTLE_MS, stage, stageWhenSettled } from '$lib/playing/staging';
@@ -118,6 +119,27 @@ describe('a play of the document', () => {
     at(1);
     await playDocument();
     expect(calls('play').at(-1)!.args).toEqual({ staged: 2, start: 0 });
+  });
+
+  it('plays an undo and Space in one script turn as the undone document, by the token of its very record', async () => {
+    seed(undefined, [sample({ origin: 0, duration: 1, track: 0 })]);
+    const first = current();
+    stage(first);
+    const heard: unknown[] = [];
+    const stop = tracks.subscribe((rows) => heard.push(rows));
+    const rows = get(tracks);
+    tracker().dispatch(session.trackedStores.tracks.actions.muteUpdate(rows[0].id));
+    stage(current());
+    expect(calls('stage')).toHaveLength(2);
+    heard.length = 0;
+    tracker().undo();
+    // The document is undone at once, to the very rows it held; the view has not heard yet.
+    expect(get(tracks)).toBe(rows);
+    expect(heard).toEqual([]);
+    await expect(playDocument()).resolves.toBe(true);
+    expect(current()).toBe(first);
+    expect(calls('play').at(-1)!.args).toEqual({ staged: 1, start: 0 });
+    stop();
   });
 
   it('tells the user what a play by token was refused with, as for the text', async () => {

@@ -154,6 +154,32 @@ describe('command tracker', () => {
     expect([readStore(a), readStore(b)]).toEqual([0, 0]);
   });
 
+  it('gives back on undo the very objects the store held before, and on redo those after; a step set back otherwise is new', () => {
+    const tracker = createTracker();
+    const rows = trackedStore<Item[], 'toggle' | 'shift'>([{ id: 1, v: 0 }, { id: 2, v: 0 }], {
+      name: 'rows', tracker,
+      commands: {
+        toggle: { forward: (items: Item[], id: number) => { const r = items.find((i) => i.id === id)!; r.v = 1 - r.v; return { state: items, args: [id] }; },
+          reverse: (items: Item[], id: number) => { const r = items.find((i) => i.id === id)!; r.v = 1 - r.v; return items; } },
+        // a reverse step that does not set the list back as it was: the row goes to the end
+        shift: { forward: (items: Item[]) => ({ state: items.slice(1), args: [items[0]] }), reverse: (items: Item[], first: Item) => [...items, { ...first }] },
+      },
+    });
+    const before = readStore(rows);
+    tracker.dispatch(rows.actions.toggle(2));
+    const after = readStore(rows);
+    expect(after).not.toBe(before);
+    tracker.undo();
+    expect(readStore(rows)).toBe(before);
+    tracker.redo();
+    expect(readStore(rows)).toBe(after);
+    tracker.undo();
+    tracker.dispatch(rows.actions.shift());
+    tracker.undo();
+    expect(readStore(rows)).toEqual([{ id: 2, v: 0 }, { id: 1, v: 0 }]);
+    expect(readStore(rows)[0]).toBe(before[1]);
+  });
+
   it('keeps no draft in undo data', () => {
     const tracker = createTracker();
     const list = trackedStore<Item[], 'remove'>([{ id: 1, v: 5 }, { id: 2, v: 6 }], {

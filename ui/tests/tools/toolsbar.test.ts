@@ -15,7 +15,7 @@ import { installFakeBridge, Refusal, type FakeBridge } from '../fake-bridge';
 import { key, row, sample } from '../model/fixtures';
 import { toastLog } from '../toast-log';
 import { device } from '../devices/fixtures';
-import { seedDocument, tracker, watchCommands } from '../editor/session-doc';
+import { seedDocument, tracker, undoHeard, watchCommands } from '../editor/session-doc';
 
 // The words the user reads, as the interface must show them.
 const DISCONNECTION_WARNING = 'Disconnection occured. Check if everything is correctly plug';
@@ -72,7 +72,7 @@ describe('ToolsBar intensity', () => {
     expect(get(volume)).toBe(43);
     await fireEvent.mouseUp(document.body);
     expect(commands.names()).toHaveLength(1);
-    tracker().undo();
+    undoHeard();
     expect(get(volume)).toBe(100);
     await tick();
     expect(field().value).toBe('100');

@@ -128,30 +128,34 @@ export function buildPattern(
   return build(rows, samples, fileName, forPlaying, palette, (s) => buildSample(s, forPlaying));
 }
 
-interface LastPlayed {
+interface Played {
   rows: readonly TrackRow[];
   samples: readonly TimelineSample[];
   palette: readonly string[];
   pattern: Pattern;
 }
-let lastPlayed: LastPlayed | undefined;
+// The records of the last few documents built, newest first: an undo gives back the very rows
+// and samples of a document before it (the tracker keeps them), and so the record built and
+// staged for it, with its text.
+const KEPT_PLAYED = 3;
+let played: Played[] = [];
 const shared = new WeakSet<Pattern>();
 
 /**
  * The record that plays the document's rows and samples (its stores' state, which is replaced
  * and never changed in place): buildPattern's for playing, built once per document. The same
- * rows and samples give back the very record built last time, and a sample kept since then is
- * not built again. Callers only read the record.
+ * rows and samples as one of the last few documents give back the very record built for it,
+ * and a sample kept since then is not built again. Callers only read the record.
  */
 export function buildPlayedDocument(
   rows: readonly TrackRow[],
   samples: readonly TimelineSample[],
   palette: readonly string[] = trackPalette,
 ): Pattern {
-  const last = lastPlayed;
-  if (last && last.rows === rows && last.samples === samples && last.palette === palette) return last.pattern;
+  const known = played.find((p) => p.rows === rows && p.samples === samples && p.palette === palette);
+  if (known) return known.pattern;
   const pattern = build(rows, samples, undefined, true, palette, playedSample);
-  lastPlayed = { rows, samples, palette, pattern };
+  played = [{ rows, samples, palette, pattern }, ...played.slice(0, KEPT_PLAYED - 1)];
   shared.add(pattern);
   return pattern;
 }

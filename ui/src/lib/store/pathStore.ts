@@ -21,7 +21,8 @@ export type Updater<T> = (draft: Draft<T>) => T | Draft<T> | undefined | void;
 
 export interface PathStore<T> extends Readable<T> {
   set(value: T): void;
-  update(updater: Updater<T>): void;
+  /** `settle`, when given, maps the next state before it is stored. */
+  update(updater: Updater<T>, settle?: (next: T) => T): void;
   select(selection: Key | Path | Selector, relative?: number): SubStore<unknown>;
   readonly path: Path;
   /** Every root call (value, old value, kind), for sub-stores. */
@@ -79,7 +80,7 @@ export function pathStore<T>(
     };
   }
 
-  function update(updater: Updater<T>): void {
+  function update(updater: Updater<T>, settle?: (next: T) => T): void {
     let emptied = false;
     const next = produce(state, (draft: Draft<T>) => {
       const result = updater(draft);
@@ -90,7 +91,8 @@ export function pathStore<T>(
       }
       return result as Draft<T>;
     }) as T;
-    change(emptied ? (undefined as T) : next, true);
+    const result = emptied ? (undefined as T) : next;
+    change(settle ? settle(result) : result, true);
   }
 
   const store: PathStore<T> = {

@@ -3,12 +3,16 @@
 // A held queue delivers nothing until the hold ends: the changes of one command across several
 // stores reach their subscribers together, so that what is derived from more than one of them
 // is computed once, from the finished state, never from a mix of old and new.
+// A step held until later (holdingUntil) leaves its calls queued when it ends: they are
+// delivered when its `later` releases them, or before anything else is delivered or held.
 
 type Call = () => void;
 
 const pending: Call[] = [];
 let holds = 0;
 let delivering = false;
+// Calls of a step held until later wait in `pending`; the release of that step alone.
+let waiting: (() => void) | undefined;
 
 function flush(): void {
   delivering = true;
@@ -33,11 +37,22 @@ function flush(): void {
 /** Queues the calls; when the queue was idle and is not held, delivers until it is empty again. */
 export function deliver(calls: Call[]): void {
   pending.push(...calls);
-  if (!delivering && holds === 0) flush();
+  if (!delivering && holds === 0) {
+    waiting = undefined;
+    flush();
+  }
+}
+
+/** Delivers the calls of a step held until later now, if any wait. */
+function deliverWaiting(): void {
+  if (!waiting || delivering || holds > 0) return;
+  waiting = undefined;
+  if (pending.length > 0) flush();
 }
 
 /** Runs `work` with the queue held; what it queued is delivered when the outermost hold ends. */
 export function holding<T>(work: () => T): T {
+  deliverWaiting();
   holds += 1;
   let done = false;
   try {
@@ -50,6 +65,39 @@ export function holding<T>(work: () => T): T {
       // A failure of the work is the one reported; the subscribers still hear what it changed.
       if (done) flush();
       else
+        try {
+          flush();
+        } catch {
+          // reported after the work's own failure, which is rethrown
+        }
+    }
+  }
+}
+
+/**
+ * Runs `work` with the queue held, as `holding` does; but what it queued waits when the hold
+ * ends, until `later` calls the release it is given, or anything else is delivered or held
+ * first. The stores' own state is the new one at once: only their subscribers hear of it later.
+ */
+export function holdingUntil<T>(work: () => T, later: (release: () => void) => void): T {
+  deliverWaiting();
+  if (holds > 0 || delivering) return holding(work);
+  let done = false;
+  holds += 1;
+  try {
+    const result = work();
+    done = true;
+    return result;
+  } finally {
+    holds -= 1;
+    if (pending.length > 0) {
+      if (done) {
+        const release = () => {
+          if (waiting === release) deliverWaiting();
+        };
+        waiting = release;
+        later(release);
+      } else
         try {
           flush();
         } catch {

@@ -1,7 +1,7 @@
 // The trackers by identifier, the current one, and stores that follow the current tracker.
 import { readStore, type Readable, type Unsubscriber } from './contract';
 import { pathStore } from './pathStore';
-import { createTracker, HISTORY_LIMIT, type Tracker, type TrackerAction } from './tracker';
+import { createTracker, HISTORY_LIMIT, type Later, type Tracker, type TrackerAction } from './tracker';
 
 export interface TrackerRegistry extends Readable<Readonly<Record<string, Tracker>>> {
   currentId: Readable<string>;
@@ -12,8 +12,9 @@ export interface TrackerRegistry extends Readable<Readonly<Record<string, Tracke
   dispatch(action: TrackerAction): void;
 }
 
-export function createTrackerRegistry(limit: number = HISTORY_LIMIT): TrackerRegistry {
-  const first = createTracker(limit);
+/** `later`, when given, puts off the view's hearing of every tracker's undo and redo (createTracker). */
+export function createTrackerRegistry(limit: number = HISTORY_LIMIT, later?: Later): TrackerRegistry {
+  const first = createTracker(limit, later);
   const trackers = pathStore<Readonly<Record<string, Tracker>>>({ '0': first });
   const currentId = pathStore('0');
   const currentTracker = pathStore(first);
@@ -31,7 +32,7 @@ export function createTrackerRegistry(limit: number = HISTORY_LIMIT): TrackerReg
     currentTracker,
     changeTracker,
     addTracker(id) {
-      if (!readStore(trackers)[id]) trackers.set({ ...readStore(trackers), [id]: createTracker(limit) });
+      if (!readStore(trackers)[id]) trackers.set({ ...readStore(trackers), [id]: createTracker(limit, later) });
       changeTracker(id);
     },
     dispatch: (action) => readStore(currentTracker).dispatch(action),

@@ -2,9 +2,11 @@
 // undo history of what it ran, with the arguments of each command's reverse step.
 import type { Draft } from 'immer';
 import type { Readable } from './contract';
+import { readStore } from './contract';
 import { detach } from './detach';
 import { pathStore, type PathStore } from './pathStore';
-import { holding } from './queue';
+import { holding, holdingUntil } from './queue';
+import { sameWhereEqual } from './same';
 
 /* eslint-disable @typescript-eslint/no-explicit-any */
 export interface CommandDefinition<S = any> {
@@ -52,21 +54,39 @@ export const HISTORY_LIMIT = 75;
 
 type Part = Omit<StoreCommand, 'id'>;
 
-function runForward(part: Part, args: unknown[]): unknown[] {
+// The states of the stores a step changed, before and after it, one per taking-part store. An
+// undo worked out by the reverse step gives back the very objects the store held before, and a
+// redo those it held after: what is kept by identity (a played record, a derived value, a
+// component's part) is found again, not worked out afresh.
+interface Span {
+  before: unknown[];
+  after: unknown[];
+}
+
+function runForward(part: Part, args: unknown[], kept?: unknown): unknown[] {
   let reverseArgs: unknown[] = [];
-  part.store.update((draft) => {
-    const result = part.forward(draft, ...args);
-    reverseArgs = detach(result.args);
-    return result.state as never;
-  });
+  part.store.update(
+    (draft) => {
+      const result = part.forward(draft, ...args);
+      reverseArgs = detach(result.args);
+      return result.state as never;
+    },
+    kept === undefined ? undefined : (next) => sameWhereEqual(next, kept),
+  );
   return reverseArgs;
 }
 
-function runReverse(part: Part, args: unknown[]): void {
-  part.store.update((draft) => part.reverse(draft, ...args) as never);
+function runReverse(part: Part, args: unknown[], kept: unknown): void {
+  part.store.update((draft) => part.reverse(draft, ...args) as never, (next) => sameWhereEqual(next, kept));
 }
 
-export function createTracker(limit: number = HISTORY_LIMIT): Tracker {
+/**
+ * Puts off the stores' subscribers hearing of an undo or a redo: calls `release` once they may
+ * (the program's: once the input already on its way has been taken).
+ */
+export type Later = (release: () => void) => void;
+
+export function createTracker(limit: number = HISTORY_LIMIT, later?: Later): Tracker {
   const commandTable = new Map<string, Part>();
   const extraCommandTable = new Map<string, Part[]>();
   const stores = new Map<string, PathStore<unknown>>();
@@ -76,6 +96,7 @@ export function createTracker(limit: number = HISTORY_LIMIT): Tracker {
   const undoStack = pathStore<readonly HistoryEntry[]>(history);
   const canUndo = pathStore(false);
   const canRedo = pathStore(false);
+  const spans = new WeakMap<HistoryEntry, Span>();
 
   function publish(): void {
     undoStack.set(history);
@@ -84,12 +105,19 @@ export function createTracker(limit: number = HISTORY_LIMIT): Tracker {
     canRedo.set(at < history.length - 1);
   }
 
-  function forwardAll(command: string, args: unknown[]): unknown[] {
+  const partsOf = (command: string): Part[] => {
     const regular = commandTable.get(command);
-    if (regular) return runForward(regular, args);
-    const parts = extraCommandTable.get(command);
-    if (parts) return parts.map((part) => runForward(part, args));
-    return [];
+    return regular ? [regular] : (extraCommandTable.get(command) ?? []);
+  };
+  const statesOf = (parts: Part[]): unknown[] => parts.map((part) => readStore(part.store));
+
+  // The reverse lists of the parts (a regular command's own list), and the stores' states.
+  function forwardAll(command: string, args: unknown[], kept?: Span): { reverseArgs: unknown[]; span: Span } {
+    const parts = partsOf(command);
+    const before = statesOf(parts);
+    const lists = parts.map((part, i) => runForward(part, args, kept?.after[i]));
+    const reverseArgs = commandTable.has(command) ? lists[0] : extraCommandTable.has(command) ? lists : [];
+    return { reverseArgs, span: { before, after: statesOf(parts) } };
   }
 
   // Each step runs with the stores' delivery held: every store a command changes, and the
@@ -99,35 +127,42 @@ export function createTracker(limit: number = HISTORY_LIMIT): Tracker {
   }
 
   function run({ command, args }: TrackerAction): void {
-    const reverseArgs = forwardAll(command, args);
-    history = [...history.slice(Math.max(0, at - limit), at + 1), { command, forwardArgs: args, reverseArgs }];
+    const { reverseArgs, span } = forwardAll(command, args);
+    const entry = { command, forwardArgs: args, reverseArgs };
+    spans.set(entry, span);
+    history = [...history.slice(Math.max(0, at - limit), at + 1), entry];
     at = history.length - 1;
     publish();
   }
 
+  // The document is undone at once, whoever asks next reads it so; only the view may hear later.
+  const step = (work: () => void) => (later ? holdingUntil(work, later) : holding(work));
+
   function undo(): void {
-    holding(stepBack);
+    step(stepBack);
   }
 
   function stepBack(): void {
     if (at < 0) return;
     const entry = history[at];
-    const regular = commandTable.get(entry.command);
-    if (regular) runReverse(regular, entry.reverseArgs);
-    else (extraCommandTable.get(entry.command) ?? []).forEach((part, i) => runReverse(part, entry.reverseArgs[i] as unknown[]));
+    const before = spans.get(entry)?.before ?? [];
+    if (commandTable.has(entry.command)) runReverse(partsOf(entry.command)[0], entry.reverseArgs, before[0]);
+    else partsOf(entry.command).forEach((part, i) => runReverse(part, entry.reverseArgs[i] as unknown[], before[i]));
     at -= 1;
     publish();
   }
 
   function redo(): void {
-    holding(stepForward);
+    step(stepForward);
   }
 
   function stepForward(): void {
     if (at > history.length - 2) return;
     const entry = history[at + 1];
-    const reverseArgs = forwardAll(entry.command, entry.forwardArgs);
-    history = history.map((e, i) => (i === at + 1 ? { ...entry, reverseArgs } : e));
+    const { reverseArgs, span } = forwardAll(entry.command, entry.forwardArgs, spans.get(entry));
+    const again = { ...entry, reverseArgs };
+    spans.set(again, span);
+    history = history.map((e, i) => (i === at + 1 ? again : e));
     at += 1;
     publish();
   }

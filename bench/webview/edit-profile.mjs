@@ -9,6 +9,7 @@
 // make bench's: a tool for finding what an edit's repaint holds Space behind (bench-play-loop).
 import path from 'node:path';
 import { busiestFunctions } from './inspector.mjs';
+import { timedStep } from './page-steps.mjs';
 import { signedInEditor } from './signed-in-editor.mjs';
 import { patternFile } from './playhead-pattern.mjs';
 
@@ -31,22 +32,6 @@ const ACTIONS = {
   mute: `() => [...document.querySelectorAll('[data-testid="track-mute"]')].at(-1).click()`,
   undo: `() => document.dispatchEvent(new KeyboardEvent('keydown', { key: 'z', code: 'KeyZ', ctrlKey: true, bubbles: true }))`,
 };
-// One edit from a quiet page: its script, the next animation frame's callbacks, and the
-// rendering up to the frame after it.
-const TIMED = (action) => `async () => {
-  await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
-  const t0 = performance.now();
-  let f = 0;
-  requestAnimationFrame(() => (f = performance.now()));
-  (${action})();
-  await new Promise((r) => queueMicrotask(() => queueMicrotask(() => queueMicrotask(r))));
-  const t1 = performance.now();
-  await new Promise((r) => requestAnimationFrame(r));
-  const t2 = performance.now();
-  await new Promise((r) => requestAnimationFrame(r));
-  const t3 = performance.now();
-  return { script: t1 - t0, callbacks: t2 - f, render: t3 - t2, all: t3 - t0 };
-}`;
 
 const page = await signedInEditor();
 try {
@@ -85,7 +70,7 @@ try {
       if (profiled) await inspector.call('ScriptProfiler.startTracking', { includeSamples: true });
       const rows = [];
       for (let r = 0; r < (profiled ? reps * Number(process.env.QS_BENCH_PROFILE_TIMES ?? 1) : reps); r++) {
-        rows.push(await page.run(TIMED(action)));
+        rows.push(await page.run(timedStep(action)));
         await sleep(100);
       }
       if (!profiled) {

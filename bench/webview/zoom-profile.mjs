@@ -8,6 +8,7 @@
 import { execFileSync } from 'node:child_process';
 import path from 'node:path';
 import { busiestFunctions } from './inspector.mjs';
+import { timedStep } from './page-steps.mjs';
 import { patternFile, realisticPatternFile, TRACKS } from './pattern-file.mjs';
 import { signedInEditor } from './signed-in-editor.mjs';
 
@@ -24,20 +25,7 @@ const COUNTS = `async () => ({
   nodes: document.getElementsByTagName('*').length,
   lanes_painted: [...document.querySelectorAll('[data-testid="lane-canvas"]')].filter((c) => c.style.width && c.style.width !== '0px').length,
 })`;
-const STEP = `async (button) => {
-  await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
-  const t0 = performance.now();
-  let f = 0;
-  requestAnimationFrame(() => (f = performance.now()));
-  document.querySelector('[data-testid="' + button + '"]').click();
-  await new Promise((r) => queueMicrotask(() => queueMicrotask(() => queueMicrotask(r))));
-  const t1 = performance.now();
-  await new Promise((r) => requestAnimationFrame(r));
-  const t2 = performance.now();
-  await new Promise((r) => requestAnimationFrame(r));
-  const t3 = performance.now();
-  return { ms: t3 - t0, script: t1 - t0, callbacks: t2 - f, render: t3 - t2 };
-}`;
+const STEP = (button) => timedStep(`() => document.querySelector('[data-testid="${button}"]').click()`);
 const QUIET = `async () => {
   for (let i = 0; i < 150; i++) await new Promise((r) => requestAnimationFrame(r));
 }`;
@@ -49,9 +37,9 @@ try {
     const rows = [];
     for (const button of STEPS) {
       const before = await page.run(COUNTS);
-      const t = await page.run(STEP, button);
+      const t = await page.run(STEP(button));
       const after = await page.run(COUNTS);
-      rows.push({ button, ms: Math.round(t.ms), script: Math.round(t.script), callbacks: Math.round(t.callbacks), render: Math.round(t.render),
+      rows.push({ button, ms: Math.round(t.all), script: Math.round(t.script), callbacks: Math.round(t.callbacks), render: Math.round(t.render),
         lanes_painted: after.lanes_painted, blocks_before: before.blocks, blocks_after_step: after.blocks, diamonds: after.diamonds, nodes: after.nodes });
     }
     console.log(label);
@@ -62,7 +50,7 @@ try {
   if (process.env.QS_BENCH_SHOTS) {
     const id = execFileSync('xdotool', ['search', '--name', '^Studio.*'], { encoding: 'utf8' }).trim().split('\n')[0];
     for (const [i, button] of ['zoom-out', 'zoom-out', 'zoom-out', 'zoom-out', 'zoom-in', 'zoom-in', 'zoom-in', 'zoom-in'].entries()) {
-      await page.run(STEP, button);
+      await page.run(STEP(button));
       await page.run(QUIET);
       execFileSync('import', ['-window', id, path.join(process.env.QS_BENCH_SHOTS, `zoom-${i}-${button}.png`)]);
     }

@@ -26,6 +26,7 @@ import path from 'node:path';
 import { promisify } from 'node:util';
 import { median, reps, round, view } from './lib.mjs';
 import { breakdown, paintLefts, settle } from './inspector.mjs';
+import { LANES_POINT } from './page-steps.mjs';
 import { patternFile, realisticPatternFile, TRACKS } from './pattern-file.mjs';
 import { signedInEditor } from './signed-in-editor.mjs';
 
@@ -133,14 +134,6 @@ const WAIT = `async (k) => {
   });
 }`;
 
-// Where the pointer rests: a quarter of the lanes' width in, halfway down the lanes in sight (page pixels).
-const POINT = `async () => {
-  const lanes = document.querySelector('[data-testid="lanes"]').getBoundingClientRect();
-  const body = document.querySelector('[data-testid="timeline-body"]').getBoundingClientRect();
-  const top = Math.max(lanes.top, body.top);
-  const bottom = Math.min(lanes.bottom, body.bottom);
-  return [Math.round(lanes.left + lanes.width / 4), Math.round((top + bottom) / 2)];
-}`;
 
 /**
  * One notch of the wheel with Ctrl held, zooming out or in, at the point the pointer rests
@@ -196,7 +189,7 @@ async function run(n, traced) {
     await page.open(oneSignal ? patternFile(n) : realisticPatternFile(n), TRACKS);
     if (!byButton) {
       await page.run(PROBE);
-      const [x, y] = await page.run(POINT);
+      const [x, y] = await page.run(LANES_POINT);
       const { left, top } = programWindow();
       await xdotool(['mousemove', String(left + x), String(top + y)]);
       // The pointer's arrival may repaint what it is over (a block's hover).

@@ -10,6 +10,7 @@ import { readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { settle } from './inspector.mjs';
+import { LANES_POINT } from './page-steps.mjs';
 import { realisticPatternFile, TRACKS } from './pattern-file.mjs';
 import { signedInEditor } from './signed-in-editor.mjs';
 
@@ -21,13 +22,6 @@ if (!dir) throw new Error('QS_BENCH_SHOTS names the folder for the pictures');
 const COLORS = ['bg-[#e92561]', 'bg-[#fe6100]', 'bg-[#ffb000]', 'bg-[#08b4e1]', 'bg-[#785ef0]', 'bg-[#65fe6f]', 'bg-[#dc1fc9]'];
 const NOTCHES = ['5', '5', '5', '5', '4', '4', '4', '4', '5', '5', '4'];
 
-const POINT = `async () => {
-  const lanes = document.querySelector('[data-testid="lanes"]').getBoundingClientRect();
-  const body = document.querySelector('[data-testid="timeline-body"]').getBoundingClientRect();
-  const top = Math.max(lanes.top, body.top);
-  const bottom = Math.min(lanes.bottom, body.bottom);
-  return [Math.round(lanes.left + lanes.width / 4), Math.round((top + bottom) / 2)];
-}`;
 const QUIET = `async () => {
   for (let i = 0; i < 150; i++) await new Promise((r) => requestAnimationFrame(r));
 }`;
@@ -39,7 +33,7 @@ writeFileSync(file, JSON.stringify(pattern));
 const page = await signedInEditor();
 try {
   await page.open(file, TRACKS);
-  const [x, y] = await page.run(POINT);
+  const [x, y] = await page.run(LANES_POINT);
   const { left, top, id } = programWindow();
   await xdotool(['mousemove', String(left + x), String(top + y)]);
   await settle(page.inspector);

@@ -100,11 +100,14 @@ async function sizeRuns(n) {
       });
     const geometry = execFileSync('xdotool', ['getwindowgeometry', '--shell', window], { encoding: 'utf8' });
     const [wx, wy] = ['X', 'Y'].map((k) => Number(new RegExp(`${k}=(\\d+)`).exec(geometry)[1]));
-    // The last track's mute button, on the screen.
-    const box = await driver.executeScript(`const b = [...document.querySelectorAll('[data-testid="track-mute"]')].at(-1);
-      b.scrollIntoView({ block: 'nearest' }); const r = b.getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2];`);
-    const [mx, my] = [Math.round(wx + box[0]), Math.round(wy + box[1])];
-    const muted = () => driver.executeScript('return [...document.querySelectorAll(\'[data-testid="track-header"]\')].at(-1).outerHTML');
+    // The last track's mute button, on the screen, found again before each click: the moves and
+    // the paints scroll the lanes and the headers with them, and the solo button lies below it.
+    const muteButton = async () => {
+      const box = await driver.executeScript(`const b = [...document.querySelectorAll('[data-testid="track-mute"]')].at(-1);
+        b.scrollIntoView({ block: 'nearest' }); const r = b.getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2];`);
+      return [Math.round(wx + box[0]), Math.round(wy + box[1])];
+    };
+    const muted = () => driver.executeScript('return [...document.querySelectorAll(\'[data-testid="track-mute"]\')].at(-1).outerHTML');
     // The last track's first sample (never the first sample): its block's label strip, which
     // moves the block (its middle may hold the envelope's line); for a paint the sample selected
     // and its first key frame chosen with the toolbar (the cursor then back at the start), and
@@ -133,7 +136,8 @@ async function sizeRuns(n) {
     // may leave the timeline on its way (its box shows fewer lanes than the six).
     const [LAST, MIDDLE] = [TRACKS - 1, TRACKS - 6];
     const lanes = 'document.querySelectorAll(\'[data-testid="track-lane"]\')';
-    const first = await blockCentre();
+    await muteButton(); // the last track in view, where its lane gives its blocks elements
+    const first = await until(() => blockCentre().catch(() => undefined), 'the last lane\'s first block', 10000);
     const laneTop = (i) => driver.executeScript(`const l = ${lanes}[${i}]; l.scrollIntoView({ block: 'nearest' }); return l.getBoundingClientRect().top`);
     const strip = first[1] - (await laneTop(LAST));
     const pitch = (await laneTop(LAST)) - (await laneTop(LAST - 1));
@@ -196,10 +200,12 @@ async function sizeRuns(n) {
         for (let r = 0; r < reps; r++) {
           if (edit === 'mute') {
             const before = await muted();
+            const [mx, my] = await muteButton();
             runs.push(await turn(`click ${mx} ${my} ${delay}`));
             if (r === 0 && (await muted()) === before) throw new Error('the click did not reach the mute button');
           } else if (edit === 'undo') {
             // A mute made earlier, settled and staged, then undone.
+            const [mx, my] = await muteButton();
             execFileSync('xdotool', ['mousemove', String(mx), String(my), 'click', '1']);
             await sleep(700);
             runs.push(await turn(`undo ${delay}`));

@@ -107,7 +107,7 @@ async function sizeRuns(n) {
         b.scrollIntoView({ block: 'nearest' }); const r = b.getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2];`);
       return [Math.round(wx + box[0]), Math.round(wy + box[1])];
     };
-    const muted = () => driver.executeScript('return [...document.querySelectorAll(\'[data-testid="track-mute"]\')].at(-1).outerHTML');
+    const muted = () => driver.executeScript('return [...document.querySelectorAll(\'[data-testid="track-header"]\')].at(-1).outerHTML');
     // The last track's first sample (never the first sample): its block's label strip, which
     // moves the block (its middle may hold the envelope's line); for a paint the sample selected
     // and its first key frame chosen with the toolbar (the cursor then back at the start), and

@@ -2,19 +2,22 @@
 // play-start pattern of 20, 200 and 2,000 samples with the simulated vest connected. An edit
 // with real X input (XTest; QS_BENCH_EDITS: mute, a click on the last track's mute button;
 // undo, Ctrl+Z undoing such a click made earlier; paint, a click on a body view's dot painting a
-// key frame of the last track's first sample), then a real Space QS_BENCH_DELAYS (0, 100, 300,
-// 600) milliseconds after it, to the first play message the vest receives; beside it Space
-// after a rest (the document settled and staged), in the same run. No edit touches the first
-// sample, so the figure is the start alone (a paint changes the document that plays). For each case, where the time goes, from the page's marks: the edit's
-// event and its frame (the animation frame after it, to the page free again), Space's event
-// against the press, the page free again after it; and from the SDK's log how many patterns
-// were loaded from the edit to the first frame (a stage ahead of the press, or the text of a
-// record not staged). Medians of QS_BENCH_REPS (6) presses per case.
+// key frame of the last track's first sample; move, that sample's block dragged to the lane of
+// track 15 at its own time and back the next time), then a real Space QS_BENCH_DELAYS (0, 100,
+// 300, 600) milliseconds after it (after the release, for a paint and a move), to the first
+// play message the vest receives; beside it Space after a rest (the document settled and
+// staged), in the same run. No edit touches the first sample, so the figure is the start alone
+// (a paint and a move change the document that plays). For each case, where the time goes,
+// from the page's marks: the edit's event and its frame (the animation frame after it, to the
+// page free again), Space's event against the press, the page free again after it; and from
+// the SDK's log how many patterns were loaded from the edit to the first frame (a stage ahead
+// of the press, or the text of a record not staged). Medians of QS_BENCH_REPS (6) presses per
+// case.
 import { execFileSync, spawn } from 'node:child_process';
 import os from 'node:os';
 import path from 'node:path';
 import { createInterface } from 'node:readline';
-import { writeFileSync } from 'node:fs';
+import { readFileSync, writeFileSync } from 'node:fs';
 import { runFolder } from '../../tests/e2e/lib/temp.js';
 import { firstPlayFrameAfter, openStaged, patternFile, programPid, TRACKS } from './shared.mjs';
 
@@ -27,7 +30,7 @@ const bin = process.env.QS_BENCH_BIN;
 const reps = Number(process.env.QS_BENCH_REPS ?? 6);
 const sizes = (process.env.QS_BENCH_SIZES ?? '20,200,2000').split(',').map(Number);
 const delays = (process.env.QS_BENCH_DELAYS ?? '0,100,300,600').split(',').map(Number);
-const edits = (process.env.QS_BENCH_EDITS ?? 'mute,undo,paint').split(',');
+const edits = (process.env.QS_BENCH_EDITS ?? 'mute,undo,paint,move').split(',');
 const work = runFolder('qs-bench-play-loop-');
 
 const median = (xs) => {
@@ -97,14 +100,18 @@ async function sizeRuns(n) {
       });
     const geometry = execFileSync('xdotool', ['getwindowgeometry', '--shell', window], { encoding: 'utf8' });
     const [wx, wy] = ['X', 'Y'].map((k) => Number(new RegExp(`${k}=(\\d+)`).exec(geometry)[1]));
-    // The last track's mute button, on the screen.
-    const box = await driver.executeScript(`const b = [...document.querySelectorAll('[data-testid="track-mute"]')].at(-1);
-      b.scrollIntoView({ block: 'nearest' }); const r = b.getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2];`);
-    const [mx, my] = [Math.round(wx + box[0]), Math.round(wy + box[1])];
+    // The last track's mute button, on the screen, found again before each click: the moves and
+    // the paints scroll the lanes and the headers with them, and the solo button lies below it.
+    const muteButton = async () => {
+      const box = await driver.executeScript(`const b = [...document.querySelectorAll('[data-testid="track-mute"]')].at(-1);
+        b.scrollIntoView({ block: 'nearest' }); const r = b.getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2];`);
+      return [Math.round(wx + box[0]), Math.round(wy + box[1])];
+    };
     const muted = () => driver.executeScript('return [...document.querySelectorAll(\'[data-testid="track-header"]\')].at(-1).outerHTML');
-    // The last track's first sample (never the first sample): its block's label strip, pressed
-    // to select the sample, its first key frame chosen with the toolbar (the cursor then back at
-    // the start), and the first dot of the front view, which a click paints on or off.
+    // The last track's first sample (never the first sample): its block's label strip, which
+    // moves the block (its middle may hold the envelope's line); for a paint the sample selected
+    // and its first key frame chosen with the toolbar (the cursor then back at the start), and
+    // the first dot of the front view, which a click paints on or off.
     const blockCentre = () => driver.executeScript(`const lane = [...document.querySelectorAll('[data-testid="track-lane"]')].at(-1);
       const b = lane.querySelector('[data-testid="sample-block"]'); b.scrollIntoView({ block: 'nearest' });
       const r = (b.querySelector('[data-testid="sample-label"]') ?? b).getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2];`);
@@ -124,6 +131,24 @@ async function sizeRuns(n) {
       }
       return driver.executeScript(`const r = document.querySelector('${DOT}').getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2];`);
     };
+    // A move: the last track's first sample (at 1.9 s) dragged by its label strip between the
+    // last lane and the lane of track 15, which holds nothing from 1.9 s to 3.4 s. The pointer
+    // may leave the timeline on its way (its box shows fewer lanes than the six).
+    const [LAST, MIDDLE] = [TRACKS - 1, TRACKS - 6];
+    const lanes = 'document.querySelectorAll(\'[data-testid="track-lane"]\')';
+    await muteButton(); // the last track in view, where its lane gives its blocks elements
+    const first = await until(() => blockCentre().catch(() => undefined), 'the last lane\'s first block', 10000);
+    const laneTop = (i) => driver.executeScript(`const l = ${lanes}[${i}]; l.scrollIntoView({ block: 'nearest' }); return l.getBoundingClientRect().top`);
+    const strip = first[1] - (await laneTop(LAST));
+    const pitch = (await laneTop(LAST)) - (await laneTop(LAST - 1));
+    const blockOn = (lane, x) => driver.executeScript(`return [...${lanes}[${lane}].querySelectorAll('[data-testid="sample-block"]')]
+      .some((b) => { const r = b.getBoundingClientRect(); return r.left <= ${x} && ${x} <= r.right; })`);
+    const movePlaces = async (from, to) => {
+      const top = await laneTop(from);
+      if (!(await blockOn(from, first[0]))) throw new Error(`no block to move on lane ${from}`);
+      return { x: Math.round(wx + first[0]), y: Math.round(wy + top + strip), dy: Math.round((to - from) * pitch) };
+    };
+    let moves = 0;
     await sleep(500);
 
     // One turn: the input line (an edit and Space, or Space alone), to the first play frame.
@@ -133,7 +158,15 @@ async function sizeRuns(n) {
       const offset = wallLessMonotonic();
       const times = await keys.send(line);
       const pressed = times.at(-1);
-      const frame = await until(() => firstPlayFrameAfter(log, pressed), 'the first play frame', 30000);
+      let frame;
+      try {
+        frame = await until(() => firstPlayFrameAfter(log, pressed), 'the first play frame', 30000);
+      } catch (error) {
+        // What the user was told, and the SDK's refusals (a pattern the vest cannot play).
+        const told = await driver.executeScript('return [...document.querySelectorAll(\'[data-testid="toast"]\')].map((t) => t.textContent.trim()).filter(Boolean)');
+        const refused = readFileSync(path.join(ed.app.home, 'data', 'com.studio.brevanor', 'logs', 'QuelvariStudio.log'), 'utf8').split('\n').filter((l) => l.includes('[E |')).slice(-4);
+        throw new Error(`${error.message} after "${line}"; shown: ${JSON.stringify(told)}; SDK: ${JSON.stringify(refused)}`);
+      }
       const loaded = sdkLoads(ed.app.home).length - loads;
       const marks = await driver.executeScript('return window.__loop');
       const since = (wall) => (wall == null ? NaN : wall - offset - pressed * 1e3);
@@ -167,19 +200,29 @@ async function sizeRuns(n) {
         for (let r = 0; r < reps; r++) {
           if (edit === 'mute') {
             const before = await muted();
+            const [mx, my] = await muteButton();
             runs.push(await turn(`click ${mx} ${my} ${delay}`));
             if (r === 0 && (await muted()) === before) throw new Error('the click did not reach the mute button');
           } else if (edit === 'undo') {
             // A mute made earlier, settled and staged, then undone.
+            const [mx, my] = await muteButton();
             execFileSync('xdotool', ['mousemove', String(mx), String(my), 'click', '1']);
             await sleep(700);
             runs.push(await turn(`undo ${delay}`));
-          } else {
+          } else if (edit === 'paint') {
             const [dx, dy] = await paintDot();
             const before = await dotTitle();
             runs.push(await turn(`click ${Math.round(wx + dx)} ${Math.round(wy + dy)} ${delay}`, 'mouseup'));
             // A paint the page takes after Space comes while playing, which takes none.
             if (r === 0 && delay >= 100 && (await dotTitle()) === before) throw new Error('the click did not paint the dot');
+          } else {
+            // Up to the lane of track 15 and back the next time: at its own time, since the
+            // pattern sounds five samples at almost every moment and the vest plays no more, so
+            // that a move along the lane gives a pattern the vest refuses (the overlap warning).
+            const [from, to] = moves++ % 2 === 0 ? [LAST, MIDDLE] : [MIDDLE, LAST];
+            const { x, y, dy } = await movePlaces(from, to);
+            runs.push(await turn(`drag ${x} ${y} ${x} ${y + dy} ${delay}`, 'mouseup'));
+            if (r === 0 && delay >= 100 && !(await blockOn(to, x - wx))) throw new Error('the drag did not move the block');
           }
           await sleep(700);
         }

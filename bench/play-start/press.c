@@ -3,6 +3,8 @@
  *   space              one press and release of Space
  *   click X Y DELAY    a left click at screen position X, Y, then DELAY milliseconds later Space
  *   undo DELAY         Ctrl+Z, then DELAY milliseconds later Space
+ *   drag X Y X2 Y2 DELAY  the left button pressed at X, Y, moved in six steps to X2, Y2 and
+ *                      released there, then DELAY milliseconds after the release Space
  * and a line on standard output with the monotonic times (seconds) taken just before the edit
  * (when there is one) and just before the press of Space. */
 #include <X11/Xlib.h>
@@ -34,7 +36,7 @@ int main(void) {
   const KeyCode z = XKeysymToKeycode(display, XK_z);
   char line[128];
   while (fgets(line, sizeof line, stdin)) {
-    int x, y;
+    int x, y, x2, y2;
     double delay = 0, edit = -1;
     if (sscanf(line, "click %d %d %lf", &x, &y, &delay) == 3) {
       XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
@@ -42,6 +44,21 @@ int main(void) {
       wait_ms(20);
       edit = now();
       XTestFakeButtonEvent(display, 1, True, CurrentTime);
+      XTestFakeButtonEvent(display, 1, False, CurrentTime);
+      XFlush(display);
+    } else if (sscanf(line, "drag %d %d %d %d %lf", &x, &y, &x2, &y2, &delay) == 5) {
+      XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+      XFlush(display);
+      wait_ms(20);
+      XTestFakeButtonEvent(display, 1, True, CurrentTime);
+      XFlush(display);
+      for (int i = 1; i <= 6; i++) {
+        wait_ms(15);
+        XTestFakeMotionEvent(display, -1, x + (x2 - x) * i / 6, y + (y2 - y) * i / 6, CurrentTime);
+        XFlush(display);
+      }
+      wait_ms(30);
+      edit = now();
       XTestFakeButtonEvent(display, 1, False, CurrentTime);
       XFlush(display);
     } else if (sscanf(line, "undo %lf", &delay) == 1) {

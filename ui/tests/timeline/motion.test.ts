@@ -1,21 +1,11 @@
 import { get, writable } from 'svelte/store';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { viewMotion } from '$lib/view/motion';
+import { heldFrames } from '../shared/heldFrames';
 
 describe('the view in motion', () => {
-  let frames = new Map<number, FrameRequestCallback>();
-  let count = 0;
-  const nextFrame = () => {
-    const run = [...frames.values()];
-    frames = new Map();
-    run.forEach((f) => f(0));
-  };
-  beforeEach(() => {
-    frames = new Map();
-    vi.stubGlobal('requestAnimationFrame', (f: FrameRequestCallback) => (frames.set(++count, f), count));
-    vi.stubGlobal('cancelAnimationFrame', (id: number) => frames.delete(id));
-  });
-  afterEach(() => vi.unstubAllGlobals());
+  const frames = heldFrames();
+  const nextFrame = frames.next;
 
   it('moves from each change until three frames have passed without one, and a change on the way starts the count again', () => {
     const view = writable('0,10,1000');
@@ -35,7 +25,7 @@ describe('the view in motion', () => {
     nextFrame();
     expect(get(moving)).toBe(false);
     // One frame asked for at a time, however many changes came; none once at rest.
-    expect(frames.size).toBe(0);
+    expect(frames.waiting()).toBe(0);
     expect(seen).toEqual([false, true, false]);
     stop();
   });
@@ -44,8 +34,8 @@ describe('the view in motion', () => {
     const view = writable('0,10,1000');
     const stop = viewMotion(view, 3).subscribe(() => {});
     view.set('5,25,1000');
-    expect(frames.size).toBe(1);
+    expect(frames.waiting()).toBe(1);
     stop();
-    expect(frames.size).toBe(0);
+    expect(frames.waiting()).toBe(0);
   });
 });

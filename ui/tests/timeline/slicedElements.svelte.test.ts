@@ -1,25 +1,14 @@
 import { flushSync } from 'svelte';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { admit, type Wanted } from '$lib/timeline/scene/elementSlices';
 import { slicedElements } from '$lib/timeline/scene/slicedElements.svelte';
+import { heldFrames } from '../shared/heldFrames';
 
 const wanted = (ids: string[], selected: string[] = []): Wanted[] => ids.map((id) => ({ id, selected: selected.includes(id) }));
 
 describe('elements made once the view rests', () => {
-  let frames = new Map<number, FrameRequestCallback>();
-  let count = 0;
-  const nextFrame = () => {
-    const run = [...frames.values()];
-    frames = new Map();
-    run.forEach((f) => f(0));
-    flushSync();
-  };
-  beforeEach(() => {
-    frames = new Map();
-    vi.stubGlobal('requestAnimationFrame', (f: FrameRequestCallback) => (frames.set(++count, f), count));
-    vi.stubGlobal('cancelAnimationFrame', (id: number) => frames.delete(id));
-  });
-  afterEach(() => vi.unstubAllGlobals());
+  const frames = heldFrames(flushSync);
+  const nextFrame = frames.next;
 
   function follow(rest?: number) {
     const at = $state({ view: { start: 0 }, list: wanted(['a', 'b']) });

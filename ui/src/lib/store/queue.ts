@@ -50,6 +50,15 @@ function deliverWaiting(): void {
   if (pending.length > 0) flush();
 }
 
+/** After a hold whose work failed: the subscribers still hear what it changed; the work's own failure is the one reported. */
+function flushAfterFailure(): void {
+  try {
+    flush();
+  } catch {
+    // reported after the work's own failure, which is rethrown
+  }
+}
+
 /** Runs `work` with the queue held; what it queued is delivered when the outermost hold ends. */
 export function holding<T>(work: () => T): T {
   deliverWaiting();
@@ -62,14 +71,8 @@ export function holding<T>(work: () => T): T {
   } finally {
     holds -= 1;
     if (holds === 0 && !delivering && pending.length > 0) {
-      // A failure of the work is the one reported; the subscribers still hear what it changed.
       if (done) flush();
-      else
-        try {
-          flush();
-        } catch {
-          // reported after the work's own failure, which is rethrown
-        }
+      else flushAfterFailure();
     }
   }
 }
@@ -97,12 +100,7 @@ export function holdingUntil<T>(work: () => T, later: (release: () => void) => v
         };
         waiting = release;
         later(release);
-      } else
-        try {
-          flush();
-        } catch {
-          // reported after the work's own failure, which is rethrown
-        }
+      } else flushAfterFailure();
     }
   }
 }

@@ -70,7 +70,9 @@ function candidatesOnTrack(others: TimelineSample[], moved: TimelineSample[]): n
 
 /**
  * The time shift at which a dragged group of samples can land, trackShift rows below their
- * rows, as near as possible to `wanted`; undefined when there is none.
+ * rows, as near as possible to `wanted`; undefined when there is none. Each moved sample is
+ * tried against the samples of its target row alone, and the places nearest `wanted` are
+ * tried first: a drag over a full pattern looks at a few rows, never at every pair.
  */
 export function placeMovedSamples(
   others: readonly TimelineSample[],
@@ -80,27 +82,28 @@ export function placeMovedSamples(
   trackShift: number,
 ): number | undefined {
   if (moved.length === 0) return wanted;
-  const target = (d: TimelineSample) => shiftedTrack(rows, d.track, trackShift);
+  const targets = moved.map((d) => shiftedTrack(rows, d.track, trackShift));
+  const onTarget = new Map<number, TimelineSample[]>(targets.map((t) => [t, []]));
+  for (const o of others) onTarget.get(o.track)?.push(o);
   const shift = Math.max(wanted, -Math.min(...moved.map((d) => d.origin)));
   const collidesAt = (at: number) =>
-    moved.some((d) => {
+    moved.some((d, i) => {
       const placed = { ...d, origin: d.origin + at };
-      return others.some((o) => o.track === target(d) && movedCollide(placed, o));
+      return onTarget.get(targets[i])!.some((o) => movedCollide(placed, o));
     });
   if (!collidesAt(shift)) return shift;
 
-  const targets = uniq(moved.map(target));
   const all: number[] = [];
-  for (const t of targets) {
+  for (const [t, list] of onTarget) {
     const found = candidatesOnTrack(
-      others.filter((o) => o.track === t),
-      moved.filter((d) => target(d) === t),
+      list,
+      moved.filter((_, i) => targets[i] === t),
     );
     if (found === undefined) return undefined;
     all.push(...found);
   }
   // A place beside one sample may lie on another: only the places where every moved sample is free count.
-  const [best] = nearest(all, shift).filter((c) => !collidesAt(c));
+  const best = nearest(all, shift).find((c) => !collidesAt(c));
   if (best === undefined || moved.some((d) => d.origin + best < 0)) return undefined;
   return best;
 }

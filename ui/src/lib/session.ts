@@ -29,8 +29,8 @@ import { toasts } from '$lib/notices/toasts';
 export const editing = createEditingState((event, payload) => void emit(event, payload));
 export const { currentSelection, cursor, clipboard, unsavedChanges, brushMode, brushSize, selectedViews, currentFile } = editing;
 
-// An undo or a redo changes the document at once; the view hears of it once the input already
-// on its way (a Space pressed right after Ctrl+Z) has been taken.
+// An undo or a redo (and a drag's release) changes the document at once; the view hears of it
+// once the input already on its way (a Space pressed right after Ctrl+Z) has been taken.
 export const trackerRegistry = createTrackerRegistry(HISTORY_LIMIT, afterQueuedInput);
 export const { currentId, currentTracker } = trackerRegistry;
 const envFor = (tracker: Parameters<typeof commandEnv>[0]) => commandEnv(tracker, editing, trackPalette, newId);
@@ -45,6 +45,11 @@ export const volume = followCurrent<number>(trackerRegistry, 'volume', createVol
 
 /** Runs a command on the current tracker. */
 export const dispatch = trackerRegistry.dispatch;
+/**
+ * Runs a command on the current tracker whose view hears of it once the input already on its way
+ * has been taken, as after an undo: the release of a drag whose blocks already show the edit.
+ */
+export const dispatchHeardLater = trackerRegistry.dispatchHeardLater;
 
 export const { workingSamples, workingTracks, selectedKey, busiestSample, patternEnd } =
   createDerivedStores(tracks, samples, currentSelection);

@@ -35,6 +35,7 @@ describe('work put off until the input on its way is taken', () => {
     ['another key', key('keydown', 'Delete')],
     ['Ctrl+Space', key('keydown', ' ', { ctrlKey: true })],
     ['a wheel step', new WheelEvent('wheel', { bubbles: true })],
+    ['a click', new MouseEvent('click', { bubbles: true })],
   ])('runs before the handlers of %s', (_, event) => {
     const handler = () => log.push('handler');
     document.body.addEventListener(event.type, handler);
@@ -53,5 +54,19 @@ describe('work put off until the input on its way is taken', () => {
       vi.advanceTimersByTime(QUIET_MS / 2);
     }
     expect(log).toEqual(['work']);
+  });
+
+  it('lets the click of the release it was put off in pass first, not a click after other input', () => {
+    const onClick = () => log.push('click');
+    window.addEventListener('click', onClick);
+    window.addEventListener('mouseup', () => afterQueuedInput(() => log.push('work')), { once: true });
+    document.body.dispatchEvent(new MouseEvent('mouseup', { bubbles: true }));
+    document.body.dispatchEvent(new MouseEvent('click', { bubbles: true }));
+    document.body.dispatchEvent(new MouseEvent('dblclick', { bubbles: true }));
+    document.body.dispatchEvent(key('keydown', ' '));
+    expect(log).toEqual(['click']);
+    document.body.dispatchEvent(new MouseEvent('click', { bubbles: true }));
+    expect(log).toEqual(['click', 'work', 'click']);
+    window.removeEventListener('click', onClick);
   });
 });

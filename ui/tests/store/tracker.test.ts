@@ -71,6 +71,28 @@ describe('command tracker', () => {
     expect(readStore(tracker.undoStack)).toEqual([{ command: 'counter/nothing', forwardArgs: [], reverseArgs: [] }]);
   });
 
+  it('runs a dispatch heard later at once, its history kept, while its subscribers hear of it on release alone', () => {
+    let release: (() => void) | undefined;
+    const tracker = createTracker(75, (r) => void (release = r));
+    const counter = trackedStore(0, {
+      name: 'counter', tracker,
+      commands: { add: { forward: (n: number, by: number) => ({ state: n + by, args: [by] }), reverse: (n: number, by: number) => n - by } },
+    });
+    const heard: number[] = [];
+    counter.subscribe((n) => heard.push(n));
+    tracker.dispatchHeardLater(counter.actions.add(2));
+    expect([readStore(counter), readStore(tracker.canUndo), heard]).toEqual([2, true, [0]]);
+    release!();
+    expect(heard).toEqual([0, 2]);
+    // An ordinary dispatch is heard at once; the undo of a dispatch heard later undoes it.
+    tracker.dispatch(counter.actions.add(1));
+    expect(heard).toEqual([0, 2, 3]);
+    tracker.undo();
+    tracker.undo();
+    release!();
+    expect([readStore(counter), heard.at(-1)]).toEqual([0, 0]);
+  });
+
   it('leaves the pointer when a reverse step throws', () => {
     const tracker = createTracker();
     const s = trackedStore(0, {

@@ -144,6 +144,8 @@ describe('drags commit one command on release', () => {
     expect(get(currentSelection)?.type).toBe(SelectionType.Sample);
     window.dispatchEvent(mouse('mousemove', px(1.5), TOP + 10));
     window.dispatchEvent(mouse('mousemove', px(1.7), TOP + 10));
+    // The moves are taken in the next frame, the latest winning (sampleMove.test.ts).
+    await new Promise((r) => requestAnimationFrame(r));
     expect(get(workingSamples)[0].origin).toBeCloseTo(1.5);
     expect(dispatched()).toEqual([]);
     window.dispatchEvent(mouse('mouseup', px(1.7), TOP + 10));

@@ -18,11 +18,14 @@ export const tracker = () => readStore(session.currentTracker);
 
 /** Every action dispatched on the session's tracker since the last reset. */
 export const actions: TrackerAction[] = [];
-const original = tracker().dispatch;
-(tracker() as { dispatch: Tracker['dispatch'] }).dispatch = (action) => {
-  actions.push(action);
-  original(action);
-};
+// Both ways of dispatching: at once, and with the view hearing later (a drag's release).
+const original = { dispatch: tracker().dispatch, dispatchHeardLater: tracker().dispatchHeardLater };
+for (const way of ['dispatch', 'dispatchHeardLater'] as const) {
+  (tracker() as Pick<Tracker, typeof way>)[way] = (action) => {
+    actions.push(action);
+    original[way](action);
+  };
+}
 
 /** The names of the commands dispatched since the last reset. */
 export const dispatched = (): string[] => actions.map((a) => a.command);

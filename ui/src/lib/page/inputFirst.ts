@@ -5,7 +5,9 @@
 // turn. A key released, a modifier pressed and Space pressed (which plays the document as its
 // stores hold it) pass before the work; any other input (a press of the pointer, another key, a
 // wheel step, text typed) has the work done first, so that its handlers meet the view as it
-// stands.
+// stands. Work put off while a release of the pointer is handled (the drop of a drag) lets the
+// click that release makes pass too, when it is the first input after it: it is the release's
+// own, and a press of the pointer before any other click has the work done first.
 
 /** How long no input must come before the work is done. */
 export const QUIET_MS = 12;
@@ -22,8 +24,11 @@ const passes = (event: Event): boolean => {
   return PASSING_KEYS.has(key.key) && !(key.key === ' ' && (key.ctrlKey || key.metaKey || key.altKey));
 };
 
+const CLICKS = new Set(['click', 'dblclick']);
+
 /** Runs `work` once the input already on its way has been taken (see above). */
 export function afterQueuedInput(work: () => void): void {
+  let releaseClick = window.event?.type === 'mouseup';
   let done = false;
   let quiet: ReturnType<typeof setTimeout>;
   const finish = () => {
@@ -35,7 +40,10 @@ export function afterQueuedInput(work: () => void): void {
     work();
   };
   function heard(event: Event) {
-    if (!passes(event)) return finish();
+    // The release's click, and the double click that follows it when it was the second.
+    const ownClick = releaseClick && CLICKS.has(event.type);
+    releaseClick = ownClick;
+    if (!ownClick && !passes(event)) return finish();
     clearTimeout(quiet);
     quiet = setTimeout(finish, QUIET_MS);
   }

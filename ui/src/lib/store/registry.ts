@@ -10,9 +10,11 @@ export interface TrackerRegistry extends Readable<Readonly<Record<string, Tracke
   changeTracker(id: string): void;
   /** Dispatches on the current tracker. */
   dispatch(action: TrackerAction): void;
+  /** Dispatches on the current tracker, its view hearing later (Tracker.dispatchHeardLater). */
+  dispatchHeardLater(action: TrackerAction): void;
 }
 
-/** `later`, when given, puts off the view's hearing of every tracker's undo and redo (createTracker). */
+/** `later`, when given, puts off the view's hearing of every tracker's undo, redo and dispatch heard later (createTracker). */
 export function createTrackerRegistry(limit: number = HISTORY_LIMIT, later?: Later): TrackerRegistry {
   const first = createTracker(limit, later);
   const trackers = pathStore<Readonly<Record<string, Tracker>>>({ '0': first });
@@ -36,6 +38,7 @@ export function createTrackerRegistry(limit: number = HISTORY_LIMIT, later?: Lat
       changeTracker(id);
     },
     dispatch: (action) => readStore(currentTracker).dispatch(action),
+    dispatchHeardLater: (action) => readStore(currentTracker).dispatchHeardLater(action),
   };
 }
 

@@ -36,6 +36,11 @@ export interface StoreCommand extends CommandDefinition {
 
 export interface Tracker {
   dispatch(action: TrackerAction): void;
+  /**
+   * Dispatches as `dispatch` does, but the stores' subscribers hear of it as they hear of an
+   * undo (see `Later`): for an edit that ends a drag, whose view already shows it.
+   */
+  dispatchHeardLater(action: TrackerAction): void;
   undo(): void;
   redo(): void;
   register(command: StoreCommand): void;
@@ -81,8 +86,8 @@ function runReverse(part: Part, args: unknown[], kept: unknown): void {
 }
 
 /**
- * Puts off the stores' subscribers hearing of an undo or a redo: calls `release` once they may
- * (the program's: once the input already on its way has been taken).
+ * Puts off the stores' subscribers hearing of an undo, a redo or a dispatch heard later: calls
+ * `release` once they may (the program's: once the input already on its way has been taken).
  */
 export type Later = (release: () => void) => void;
 
@@ -138,6 +143,10 @@ export function createTracker(limit: number = HISTORY_LIMIT, later?: Later): Tra
   // The document is undone at once, whoever asks next reads it so; only the view may hear later.
   const step = (work: () => void) => (later ? holdingUntil(work, later) : holding(work));
 
+  function dispatchHeardLater(action: TrackerAction): void {
+    step(() => run(action));
+  }
+
   function undo(): void {
     step(stepBack);
   }
@@ -169,6 +178,7 @@ export function createTracker(limit: number = HISTORY_LIMIT, later?: Later): Tra
 
   return {
     dispatch,
+    dispatchHeardLater,
     undo,
     redo,
     register: ({ id, ...part }) => void commandTable.set(id, part),

@@ -12,7 +12,8 @@
 // page free again), Space's event against the press, the page free again after it; and from
 // the SDK's log how many patterns were loaded from the edit to the first frame (a stage ahead
 // of the press, or the text of a record not staged). Medians of QS_BENCH_REPS (6) presses per
-// case.
+// case. QS_BENCH_BEFORE=PROGRAM: the same cases on another build of the program (the one before a
+// change), each size run on it just before this build's, printed side by side.
 import { execFileSync, spawn } from 'node:child_process';
 import os from 'node:os';
 import path from 'node:path';
@@ -81,15 +82,15 @@ const probe = (editEvent) => `
 
 const playheadShown = (driver) => driver.executeScript('return !!document.querySelector(\'[data-testid="playhead"]\')');
 
-async function sizeRuns(n) {
+async function sizeRuns(n, program = process.env.QS_BINARY) {
   const file = path.join(work, `play-loop-${n}.opn`);
   writeFileSync(file, patternFile(n));
-  const log = path.join(work, `program-${n}.jsonl`);
-  const ed = await openStaged(editorLib, file, log, n);
+  const log = path.join(work, `program-${n}-${program === process.env.QS_BINARY ? 'this' : 'before'}.jsonl`);
+  const ed = await openStaged(editorLib, file, log, n, program);
   const keys = presser();
   try {
     const { driver } = ed;
-    const window = execFileSync('xdotool', ['search', '--pid', programPid()], { encoding: 'utf8' }).trim().split('\n')
+    const window = execFileSync('xdotool', ['search', '--pid', programPid(program)], { encoding: 'utf8' }).trim().split('\n')
       .find((w) => {
         try {
           execFileSync('xdotool', ['windowactivate', '--sync', w], { stdio: 'ignore', timeout: 5000 });
@@ -256,22 +257,28 @@ const summary = (runs) => {
   };
 };
 
+const before = process.env.QS_BENCH_BEFORE;
 const results = {};
+const beforeResults = {};
+const summed = (cases) => Object.fromEntries(Object.entries(cases).map(([k, runs]) => [k, summary(runs)]));
 for (const n of sizes) {
-  const cases = await sizeRuns(n);
-  results[n] = Object.fromEntries(Object.entries(cases).map(([k, runs]) => [k, summary(runs)]));
+  if (before) beforeResults[n] = summed(await sizeRuns(n, before));
+  results[n] = summed(await sizeRuns(n));
 }
 const goals = {};
 for (const n of sizes) {
   for (const [name, c] of Object.entries(results[n])) {
     goals[`${name}_${n}_within_24_ms`] = { figure: c.space_to_first_frame_ms, rest: results[n].rest.space_to_first_frame_ms, limit: 24, pass: c.space_to_first_frame_ms <= 24,
+      ...(before ? { before: beforeResults[n][name]?.space_to_first_frame_ms } : {}),
       ...(name === 'rest' ? {} : { edit_taken_before_space: `${c.edit_taken_before_space}/${reps}` }) };
   }
 }
-console.log(JSON.stringify({ benchmark: 'play-loop', presses_per_case: reps, load: os.loadavg().map((x) => round(x, 2)), sizes: results, goals }, null, 2));
-console.log('samples  case          Space to first frame (ms)  after a rest  Space event  page free  loads  edit first');
+console.log(JSON.stringify({ benchmark: 'play-loop', presses_per_case: reps, load: os.loadavg().map((x) => round(x, 2)), sizes: results, ...(before ? { before: { program: before, sizes: beforeResults } } : {}), goals }, null, 2));
+const row = (n, name, c, rest) => `${String(c.space_to_first_frame_ms).padStart(25)}  ${String(rest).padStart(12)}  ${String(c.space_to_key_event_ms).padStart(11)}  ${String(c.space_to_page_free_ms).padStart(9)}  ${c.loads_from_edit_to_first_frame}/${reps}  ${(name === 'rest' ? '' : `${c.edit_taken_before_space}/${reps}`).padEnd(10)}`;
+console.log(`samples  case          Space to first frame (ms)  after a rest  Space event  page free  loads  edit first${before ? '  | before: first frame  after a rest  Space event  page free  loads  edit first' : ''}`);
 for (const n of sizes) {
   for (const [name, c] of Object.entries(results[n])) {
-    console.log(`${String(n).padStart(7)}  ${name.padEnd(12)}  ${String(c.space_to_first_frame_ms).padStart(25)}  ${String(results[n].rest.space_to_first_frame_ms).padStart(12)}  ${String(c.space_to_key_event_ms).padStart(11)}  ${String(c.space_to_page_free_ms).padStart(9)}  ${c.loads_from_edit_to_first_frame}/${reps}  ${name === 'rest' ? '' : `${c.edit_taken_before_space}/${reps}`}`);
+    const b = beforeResults[n]?.[name];
+    console.log(`${String(n).padStart(7)}  ${name.padEnd(12)}  ${row(n, name, c, results[n].rest.space_to_first_frame_ms)}${b ? `  | ${row(n, name, b, beforeResults[n].rest.space_to_first_frame_ms).trimStart()}` : ''}`);
   }
 }

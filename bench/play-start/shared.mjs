@@ -42,13 +42,13 @@ export function firstPlayFrameAfter(log, seconds) {
   return undefined;
 }
 
-/** The newest process of the program. */
-export function programPid() {
+/** The newest process of the program (QS_BINARY, or the one given). */
+export function programPid(program = process.env.QS_BINARY) {
   let newest;
   for (const entry of readdirSync('/proc')) {
     if (!/^\d+$/.test(entry)) continue;
     try {
-      if (readFileSync(`/proc/${entry}/cmdline`, 'utf8').split('\0')[0] !== process.env.QS_BINARY) continue;
+      if (readFileSync(`/proc/${entry}/cmdline`, 'utf8').split('\0')[0] !== program) continue;
       const start = Number(readFileSync(`/proc/${entry}/stat`, 'utf8').split(') ')[1].split(' ')[19]);
       if (!newest || start > newest.start) newest = { pid: entry, start };
     } catch {
@@ -66,10 +66,10 @@ const sampleCount = (p) => p.tracks.reduce((k, t) => k + t.samples.length, 0);
  * Opens the editor on `file` (n samples) with one simulated vest logging its frames to `log`,
  * and waits until its 20 tracks show, the vest is connected and the document, settled, is
  * staged (the SDK has loaded its pattern). `lib` is the end-to-end tests' editor helpers.
- * An editor that never gets there is stopped.
+ * An editor that never gets there is stopped. `program`: another build of the program than QS_BINARY.
  */
-export async function openStaged({ openEditor, sdkLoads, until }, file, log, n) {
-  const ed = await openEditor({ args: [file], size: [1920, 1080], env: { ORV_SIM_DEVICES: '1001', ORV_SIM_LOG: log } });
+export async function openStaged({ openEditor, sdkLoads, until }, file, log, n, program = undefined) {
+  const ed = await openEditor({ args: [file], size: [1920, 1080], env: { ORV_SIM_DEVICES: '1001', ORV_SIM_LOG: log }, ...(program ? { program } : {}) });
   try {
     const { driver } = ed;
     await until(async () => (await driver.findElements({ css: '[data-testid="track-header"]' })).length >= TRACKS, 'the 20 tracks show', 60000);

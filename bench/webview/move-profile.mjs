@@ -26,6 +26,12 @@ const top = Number(process.env.QS_BENCH_TOP ?? 30);
 const STEPS = 6;
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const round = (x) => Math.round(x * 10) / 10;
+const walk = function* (list) {
+  for (const r of list) {
+    yield r;
+    if (r.children?.length) yield* walk(r.children);
+  }
+};
 
 // The drag's places in the page: the label's centre on lane `from`, and the pitch of the lanes.
 const PLACES = `async (from, to) => {
@@ -49,6 +55,16 @@ const pacedDrag = (x, y, dy) => `async () => {
   const at = (px, py) => document.elementFromPoint(px, py) ?? document.body;
   const fire = (type, py) => at(${x}, py).dispatchEvent(new MouseEvent(type, { bubbles: true, button: 0, clientX: ${x}, clientY: py }));
   const wait = (ms) => new Promise((r) => setTimeout(r, ms));
+  // The frames of the drag, and those in which the overlap warning stood.
+  let frames = 0;
+  let warned = 0;
+  let counting = true;
+  const count = () => {
+    frames += 1;
+    if (document.querySelector('[data-testid="overlap-warning"]')) warned += 1;
+    if (counting) requestAnimationFrame(count);
+  };
+  requestAnimationFrame(count);
   const t0 = performance.now();
   fire('mousedown', ${y});
   for (let i = 1; i <= ${STEPS}; i++) {
@@ -62,7 +78,8 @@ const pacedDrag = (x, y, dy) => `async () => {
   await new Promise((r) => setTimeout(r, 0));
   const free = performance.now();
   await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
-  return { release_from_press: up - t0, release_script: done - up, free_after_release: free - up, frame_after_release: performance.now() - up };
+  counting = false;
+  return { frames, frames_warned: warned, release_from_press: up - t0, release_script: done - up, free_after_release: free - up, frame_after_release: performance.now() - up };
 }`;
 
 const page = await signedInEditor();
@@ -84,6 +101,33 @@ try {
     const { x, y, dy } = await places();
     console.error(`move-profile: first drag from ${x},${y} by ${dy}: ${JSON.stringify(await page.run(pacedDrag(x, y, dy)))}`);
     await sleep(1000);
+  }
+  // One drag under the web view's Timeline: the records by kind, the areas laid out (by root)
+  // and painted (by clip).
+  {
+    const { x, y, dy } = await places();
+    const from = inspector.records.length;
+    await inspector.call('Timeline.enable').catch(() => {});
+    await inspector.call('Timeline.start', { maxCallStackDepth: 0 });
+    await page.run(pacedDrag(x, y, dy));
+    await sleep(300);
+    await inspector.call('Timeline.stop');
+    await sleep(300);
+    const kinds = {};
+    const areas = {};
+    for (const r of walk(inspector.records.slice(from))) {
+      const k = (kinds[r.type] ??= { count: 0 });
+      k.count += 1;
+      const q = r.type === 'Layout' ? r.data?.root : r.type === 'Paint' ? r.data?.clip : undefined;
+      if (q?.length === 8) {
+        const key = `${r.type} ${Math.round(Math.abs(q[2] - q[0]))}x${Math.round(Math.abs(q[5] - q[3]))} at ${Math.round(q[0])},${Math.round(q[1])}`;
+        areas[key] = (areas[key] ?? 0) + 1;
+      }
+    }
+    console.log('== one paced drag in the Timeline');
+    console.table(kinds);
+    console.table(Object.entries(areas).sort((a, b) => b[1] - a[1]).slice(0, 20));
+    await sleep(700);
   }
   const stepped = { press: [], ...Object.fromEntries(Array.from({ length: STEPS }, (_, i) => [`move ${i + 1}`, []])), release: [] };
   for (let r = 0; r < reps; r++) {

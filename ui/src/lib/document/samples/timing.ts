@@ -1,5 +1,5 @@
 // Commands that move samples or change how long they play.
-import type { Draft } from 'immer';
+import { isDraft, original, type Draft } from 'immer';
 import { copyKey, copyWaypoint } from '$lib/model/copy';
 import { clampKeyTime, clampRepeatCount, clampSpeed, clampStartCrop, clampStopCrop, keySpan } from '$lib/model/limits';
 import { shiftedTrack } from '$lib/model/placement';
@@ -9,6 +9,19 @@ import type { CommandEnv } from '../env';
 import { find, flagged, neighbours, refusable, unlessRefused, type Command, type Samples } from './common';
 
 type Placement = { id: string; origin: number; track: number };
+
+/**
+ * The drafts of the samples of these ids, found by reading the state itself: a search through
+ * the draft would make a proxy of every sample it passes, which a large document's move pays for
+ * in the find and again when the step is finished.
+ */
+function draftsOf(samples: Samples, ids: readonly string[]): Draft<TimelineSample>[] {
+  const state: readonly TimelineSample[] = (isDraft(samples) && original(samples)) || samples;
+  const wanted = new Set(ids);
+  const found: Draft<TimelineSample>[] = [];
+  state.forEach((x, i) => wanted.has(x.id) && found.push(samples[i]));
+  return found;
+}
 type CropSide = 'start' | 'end';
 
 /** The speed of s, unless another sample of its track is in the way of its end at that speed. */
@@ -56,7 +69,7 @@ export function timingCommands(
         const rows = env.rows();
         const shift = Number.isFinite(timeShift) ? timeShift : 0; // a place must stay a number
         const before: Placement[] = [];
-        for (const s of samples.filter((x) => ids.includes(x.id))) {
+        for (const s of draftsOf(samples, ids)) {
           before.push({ id: s.id, origin: s.origin, track: s.track });
           s.origin += shift;
           s.track = shiftedTrack(rows, s.track, trackShift);
@@ -65,8 +78,9 @@ export function timingCommands(
       }),
       // Restores the exact places (subtracting the shift again could round differently).
       reverse(samples: Samples, _ids: string[], _t: number, _r: number, before: Placement[], old: boolean) {
+        const drafts = new Map(draftsOf(samples, before.map((b) => b.id)).map((s) => [s.id, s]));
         for (const b of before) {
-          const s = find(samples, b.id);
+          const s = drafts.get(b.id);
           if (s) [s.origin, s.track] = [b.origin, b.track];
         }
         env.setFlag(old);

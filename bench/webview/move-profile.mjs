@@ -108,7 +108,7 @@ try {
     const { x, y, dy } = await places();
     const from = inspector.records.length;
     await inspector.call('Timeline.enable').catch(() => {});
-    await inspector.call('Timeline.start', { maxCallStackDepth: 0 });
+    await inspector.call('Timeline.start', { maxCallStackDepth: Number(process.env.QS_BENCH_STACK ?? 0) });
     await page.run(pacedDrag(x, y, dy));
     await sleep(300);
     await inspector.call('Timeline.stop');
@@ -123,6 +123,17 @@ try {
         const key = `${r.type} ${Math.round(Math.abs(q[2] - q[0]))}x${Math.round(Math.abs(q[5] - q[3]))} at ${Math.round(q[0])},${Math.round(q[1])}`;
         areas[key] = (areas[key] ?? 0) + 1;
       }
+    }
+    if (process.env.QS_BENCH_STACK) {
+      // Where the script invalidated layout and style (QS_BENCH_STACK frames deep).
+      const where = {};
+      for (const r of walk(inspector.records.slice(from))) {
+        if (r.type !== 'InvalidateLayout' && r.type !== 'ScheduleStyleRecalculation') continue;
+        const frames = (r.stackTrace?.callFrames ?? (Array.isArray(r.stackTrace) ? r.stackTrace : [])).map((f) => `${f.functionName || '?'}:${f.lineNumber}`).join(' < ');
+        const key = `${r.type} ${frames}`;
+        where[key] = (where[key] ?? 0) + 1;
+      }
+      console.table(Object.entries(where).sort((a, b) => b[1] - a[1]).slice(0, 25));
     }
     console.log('== one paced drag in the Timeline');
     console.table(kinds);

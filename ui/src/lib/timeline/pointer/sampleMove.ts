@@ -36,11 +36,12 @@ export function startSampleMove(sampleId: string, x: number, y: number, locked: 
     const working = get(workingSamples);
     const places = movedPlaces({ moved, working, rows: get(tracks), dx: at.x - x, dy: at.y - y, view: currentView(), rem: get(rootFontSize) });
     if (!places) return;
-    for (const s of working) {
+    // A new list in which only the moved samples are new copies: the lanes they did not touch
+    // keep what they show (laneLists).
+    workingSamples.set(working.map((s) => {
       const place = places.get(s.id);
-      if (place) [s.origin, s.track] = [place.origin, place.track];
-    }
-    workingSamples.set(working);
+      return place ? { ...s, origin: place.origin, track: place.track } : s;
+    }));
   };
   const onMove = (e: MouseEvent) => {
     waiting = { x: e.clientX, y: e.clientY };

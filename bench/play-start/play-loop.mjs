@@ -138,18 +138,31 @@ async function sizeRuns(n, program = process.env.QS_BINARY) {
     const [LAST, MIDDLE] = [TRACKS - 1, TRACKS - 6];
     const lanes = 'document.querySelectorAll(\'[data-testid="track-lane"]\')';
     await muteButton(); // the last track in view, where its lane gives its blocks elements
-    const first = await until(() => blockCentre().catch(() => undefined), 'the last lane\'s first block', 10000);
+    await until(() => blockCentre().catch(() => undefined), 'the last lane\'s first block', 10000);
     const laneTop = (i) => driver.executeScript(`const l = ${lanes}[${i}]; l.scrollIntoView({ block: 'nearest' }); return l.getBoundingClientRect().top`);
-    const strip = first[1] - (await laneTop(LAST));
     const pitch = (await laneTop(LAST)) - (await laneTop(LAST - 1));
-    const blockOn = (lane, x) => driver.executeScript(`return [...${lanes}[${lane}].querySelectorAll('[data-testid="sample-block"]')]
-      .some((b) => { const r = b.getBoundingClientRect(); return r.left <= ${x} && ${x} <= r.right; })`);
-    const movePlaces = async (from, to) => {
-      const top = await laneTop(from);
-      if (!(await blockOn(from, first[0]))) throw new Error(`no block to move on lane ${from}`);
-      return { x: Math.round(wx + first[0]), y: Math.round(wy + top + strip), dy: Math.round((to - from) * pitch) };
+    // The moved sample, found by its id on whichever of the lanes from track 15 to the last it
+    // lies (a Space the page takes before the drag's last moves ends the drag where it was).
+    const movedId = await driver.executeScript(`return ${lanes}[${LAST}].querySelector('[data-testid="sample-block"]').dataset.sample`);
+    const movedAt = async () => {
+      for (let lane = LAST; lane >= MIDDLE; lane--) {
+        const at = await driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
+          const l = ${lanes}[${lane}]; l.scrollIntoView({ block: 'nearest' });
+          requestAnimationFrame(() => requestAnimationFrame(() => requestAnimationFrame(() => {
+            const b = l.querySelector('[data-testid="sample-block"][data-sample="${movedId}"]');
+            const r = b && (b.querySelector('[data-testid="sample-label"]') ?? b).getBoundingClientRect();
+            done(r ? [r.left + r.width / 2, r.top + r.height / 2] : null);
+          })));`);
+        if (at) return { lane, x: Math.round(wx + at[0]), y: Math.round(wy + at[1]) };
+      }
+      throw new Error('the moved sample lies on none of the lanes from track 15 to the last');
     };
-    let moves = 0;
+    // Up to the lane of track 15, and from there (or wherever else it lies) back to the last.
+    const movePlaces = async () => {
+      const { lane, x, y } = await movedAt();
+      const to = lane === MIDDLE ? LAST : MIDDLE;
+      return { x, y, dy: Math.round((to - lane) * pitch), to };
+    };
     await sleep(500);
 
     // One turn: the input line (an edit and Space, or Space alone), to the first play frame.
@@ -220,10 +233,9 @@ async function sizeRuns(n, program = process.env.QS_BINARY) {
             // Up to the lane of track 15 and back the next time: at its own time, since the
             // pattern sounds five samples at almost every moment and the vest plays no more, so
             // that a move along the lane gives a pattern the vest refuses (the overlap warning).
-            const [from, to] = moves++ % 2 === 0 ? [LAST, MIDDLE] : [MIDDLE, LAST];
-            const { x, y, dy } = await movePlaces(from, to);
+            const { x, y, dy, to } = await movePlaces();
             runs.push(await turn(`drag ${x} ${y} ${x} ${y + dy} ${delay}`, 'mouseup'));
-            if (r === 0 && delay >= 100 && !(await blockOn(to, x - wx))) throw new Error('the drag did not move the block');
+            if (r === 0 && delay >= 100 && (await movedAt()).lane !== to) throw new Error('the drag did not move the block');
           }
           await sleep(700);
         }

@@ -125,6 +125,33 @@ describe('the lane painting while the view moves', () => {
     expect(['fillText', 'arc', 'clip'].map((name) => count(rest, name))).toEqual([3, 2, 2]);
   });
 
+  it('lays a block\'s tile kept at another width, scaled, rather than paint one, and paints its own once the view rests', () => {
+    // One signal, its values walked into a tile's columns (a lineTo each) only when a tile is painted.
+    const values = Array(2000).fill(128);
+    const block = (v: typeof view, s = sample({ id: 'a', name: 'A', origin: 1, duration: 1, signalIndex: 7 })) => [{ sample: s, box: blockBox(s, v), selected: false }];
+    const walked = (calls: typeof painted) => count(calls, 'lineTo');
+    const tiles = (calls: typeof painted) => calls.filter((c) => c.name === 'drawImage').map((c) => [(c.args[0] as HTMLCanvasElement).width, ...c.args.slice(1)]);
+    const paintAt = (v: typeof view, moving: boolean, blocks = block(v)) => {
+      painted.length = 0;
+      paintLane(document.createElement('canvas').getContext('2d')!, { view: v, rem: REM, color: 'bg-[#e92561]', blocks, valuesOf: () => values, ratio: 1, moving });
+      return painted.slice();
+    };
+    // At rest: a tile of 200 px for the block's 200.
+    expect(tiles(paintAt(view, false))).toEqual([[200, 200, 20, 200, 70]]);
+    // Zoomed in twice while the view moves: the 200 px tile laid over the block's 400, no tile painted.
+    const zoomed = { start: 0, end: 2.5, width: 1000 };
+    const moving = paintAt(zoomed, true);
+    expect(tiles(moving)).toEqual([[200, 0, 0, 200, 70, 400, 20, 400, 70]]);
+    expect(walked(moving)).toBe(0);
+    // A block of other values gets a tile of its own, as before.
+    expect(tiles(paintAt(zoomed, true, block(zoomed, sample({ id: 'b', name: 'B', origin: 1, duration: 1, signalIndex: 8 }))))).toEqual([[400, 0, 0, 400, 70, 400, 20, 400, 70]]);
+    // At rest, its own tile of 400 px; kept, it is laid again while the view moves.
+    const rest = paintAt(zoomed, false);
+    expect(tiles(rest)).toEqual([[400, 400, 20, 400, 70]]);
+    expect(walked(rest)).toBeGreaterThan(0);
+    expect(tiles(paintAt(zoomed, true))).toEqual([[400, 0, 0, 400, 70, 400, 20, 400, 70]]);
+  });
+
   it('keeps for the blocks that look alike the picture they show at rest, their names written', () => {
     const like = [1, 2, 3].map((t) => sample({ id: `s${t}`, name: 'Pulse', origin: t, duration: 0.5, waypoints: [point(0, 100)] }));
     // The name's ink measured first, as the shared picture's context then finds it.

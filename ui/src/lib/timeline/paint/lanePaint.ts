@@ -12,7 +12,7 @@ import { NO_SPAN, type Span } from './frames';
 import type { View } from '$lib/view/geometry';
 import { fontReady, layInside, layPoint, namePicture, pointPicture, type Ink } from './moving';
 import { PictureCache } from './pictureCache';
-import { tileFor } from './tiles';
+import { keptTileNear, tileFor, tileKept } from './tiles';
 import { croppedRange, croppedValues, loopColumns, loopRange, paintLoop, strokeColor, tiling } from './waveform';
 
 /** Heights inside a block, in rem: the label band, then the waveform box. */
@@ -136,14 +136,19 @@ interface LastTile {
   tile?: HTMLCanvasElement;
 }
 
-function tileOf(last: LastTile, s: TimelineSample, data: readonly number[], colors: Colors, width: number, height: number, separator: boolean) {
+/**
+ * The tile of one repetition of `s` at `width` device pixels; while the view moves, one kept at
+ * another width when none is kept at this one (laid scaled: painting tiles is the dearest part
+ * of a step that brings blocks into view at a new width, 5 to 10 ms for 30 to 60 of them).
+ */
+function tileOf(last: LastTile, s: TimelineSample, data: readonly number[], colors: Colors, width: number, height: number, separator: boolean, moving: boolean) {
   if (
     last.tile && last.data === data && last.signalIndex === s.signalIndex && last.startCrop === s.startCrop && last.stopCrop === s.stopCrop &&
     last.width === width && last.height === height && last.separator === separator
   ) {
     return last.tile;
   }
-  const tile = tileFor({
+  const request = {
     signal: `${s.signalIndex}|${s.startCrop}|${s.stopCrop}|${data.length}`,
     values: () => ({ data, ...croppedRange(data, s) }),
     width,
@@ -151,7 +156,11 @@ function tileOf(last: LastTile, s: TimelineSample, data: readonly number[], colo
     color: colors.stroke,
     background: colors.background,
     separator,
-  });
+  };
+  // Not kept as the last tile: what is painted at rest (a stamp among it) asks again.
+  const near = moving && !tileKept(request) ? keptTileNear(request) : undefined;
+  if (near) return near;
+  const tile = tileFor(request);
   Object.assign(last, { data, signalIndex: s.signalIndex, startCrop: s.startCrop, stopCrop: s.stopCrop, width, height, separator, tile });
   return tile;
 }
@@ -199,7 +208,7 @@ function paintWave(ctx: CanvasRenderingContext2D, b: LaneBlock, pic: LanePicture
     }
   } else if (t) {
     const r = pic.ratio;
-    const tile = tileOf(memo, s, data, colors, Math.max(1, Math.round(t.tileWidth * r)), Math.max(1, Math.round(height * r)), t.separators);
+    const tile = tileOf(memo, s, data, colors, Math.max(1, Math.round(t.tileWidth * r)), Math.max(1, Math.round(height * r)), t.separators, pic.moving === true);
     if (tile && cut) {
       const scale = tile.width / t.tileWidth;
       for (let i = first; i < last; i++) {

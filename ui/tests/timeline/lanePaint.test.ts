@@ -131,9 +131,12 @@ describe('the lane painting while the view moves', () => {
     const block = (v: typeof view, s = sample({ id: 'a', name: 'A', origin: 1, duration: 1, signalIndex: 7 })) => [{ sample: s, box: blockBox(s, v), selected: false }];
     const walked = (calls: typeof painted) => count(calls, 'lineTo');
     const tiles = (calls: typeof painted) => calls.filter((c) => c.name === 'drawImage').map((c) => [(c.args[0] as HTMLCanvasElement).width, ...c.args.slice(1)]);
+    const smoothing: unknown[] = [];
     const paintAt = (v: typeof view, moving: boolean, blocks = block(v)) => {
       painted.length = 0;
-      paintLane(document.createElement('canvas').getContext('2d')!, { view: v, rem: REM, color: 'bg-[#e92561]', blocks, valuesOf: () => values, ratio: 1, moving });
+      const ctx = document.createElement('canvas').getContext('2d')!;
+      paintLane(ctx, { view: v, rem: REM, color: 'bg-[#e92561]', blocks, valuesOf: () => values, ratio: 1, moving });
+      smoothing.push(ctx.imageSmoothingEnabled);
       return painted.slice();
     };
     // At rest: a tile of 200 px for the block's 200.
@@ -150,6 +153,8 @@ describe('the lane painting while the view moves', () => {
     expect(tiles(rest)).toEqual([[400, 400, 20, 400, 70]]);
     expect(walked(rest)).toBeGreaterThan(0);
     expect(tiles(paintAt(zoomed, true))).toEqual([[400, 0, 0, 400, 70, 400, 20, 400, 70]]);
+    // The narrower tile is widened without smoothing, which the lane has again afterwards.
+    expect(smoothing[1]).toBe(true);
   });
 
   it('keeps for the blocks that look alike the picture they show at rest, their names written', () => {

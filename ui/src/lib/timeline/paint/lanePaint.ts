@@ -208,7 +208,11 @@ function paintWave(ctx: CanvasRenderingContext2D, b: LaneBlock, pic: LanePicture
     }
   } else if (t) {
     const r = pic.ratio;
-    const tile = tileOf(memo, s, data, colors, Math.max(1, Math.round(t.tileWidth * r)), Math.max(1, Math.round(height * r)), t.separators, pic.moving === true);
+    const own = Math.max(1, Math.round(t.tileWidth * r));
+    const tile = tileOf(memo, s, data, colors, own, Math.max(1, Math.round(height * r)), t.separators, pic.moving === true);
+    // A narrower tile standing in is widened column by column, as its columns were drawn, not blurred.
+    const widened = tile !== undefined && tile.width < own;
+    if (widened) ctx.imageSmoothingEnabled = false;
     if (tile && cut) {
       const scale = tile.width / t.tileWidth;
       for (let i = first; i < last; i++) {
@@ -217,6 +221,7 @@ function paintWave(ctx: CanvasRenderingContext2D, b: LaneBlock, pic: LanePicture
         if (b > a) ctx.drawImage(tile, (a - at) * scale, 0, (b - a) * scale, tile.height, a, y, b - a, height);
       }
     } else if (tile) for (let i = first; i < last; i++) ctx.drawImage(tile, x - t.shift + i * t.tileWidth, y, t.tileWidth, height);
+    if (widened) ctx.imageSmoothingEnabled = true;
     const covered = last * t.tileWidth - t.shift;
     if (!tile || covered < width) {
       ctx.fillStyle = background;

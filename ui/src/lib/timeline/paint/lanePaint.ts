@@ -50,7 +50,8 @@ export interface LanePicture {
   blocksPerPath?: number;
   /**
    * While the view moves: the names and the envelope points are laid as pictures made once
-   * (moving.ts), and repetitions that reach past a block on whole pixels are cut to it, not clipped.
+   * (moving.ts), repetitions that reach past a block on whole pixels are cut to it, not
+   * clipped, and a block whose tile is not painted at its width lays one kept at another.
    */
   moving?: boolean;
 }

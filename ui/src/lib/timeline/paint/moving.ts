@@ -1,9 +1,9 @@
 // Pictures a lane lays in place of writing and filling while the view moves (the notches of a
 // roll of the wheel, a drag): a block's name written once on a canvas of its own, and one
 // envelope point drawn once, laid at whole device pixels. This web view writes a text or fills
-// a circle several times slower than it lays a picture at whole pixels (600 names in view at a
-// wide zoom: about 9 ms written, 3 ms laid). What they show differs from the rested paint by
-// less than a pixel; once the view rests the lane is written and filled again.
+// a circle several times slower than it lays a picture at whole pixels (600 names on ten
+// canvases in a bare web view: about 9 ms written, 3 ms laid). What they show differs from the
+// rested paint by less than a pixel; once the view rests the lane is written and filled again.
 import { PictureCache } from './pictureCache';
 
 /** How far a text's ink reaches from where it is written (left and right of it, above and below its middle). */

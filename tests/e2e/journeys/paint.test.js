@@ -73,10 +73,15 @@ test('the lanes after zooms and pans show what a fresh paint of the same view sh
     const { driver } = ed;
     const keep = (name) => driver.executeScript(KEEP, name);
     const differ = (a, b) => driver.executeScript(DIFFER, a, b);
-    const frames = () => driver.executeAsyncScript(
-      'const done = arguments[arguments.length - 1]; requestAnimationFrame(() => requestAnimationFrame(() => done()));');
-    // Painted and at rest: two looks a couple of frames apart agree. The last is kept as `name`.
+    const frames = (n = 2) => driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
+      let left = ${n};
+      const tick = () => (--left > 0 ? requestAnimationFrame(tick) : done());
+      requestAnimationFrame(tick);`);
+    // Painted and at rest: the view has rested (24 frames after its last move, when the lanes
+    // are painted again in full, lib/view/motion.ts), and two looks a couple of frames apart
+    // agree. The last is kept as `name`.
     const settled = (name) => until(async () => {
+      await frames(30);
       await keep('look');
       await frames();
       await keep(name);

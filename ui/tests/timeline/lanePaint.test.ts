@@ -3,6 +3,7 @@ import { blockBox } from '$lib/timeline/scene/blocks';
 import { blockAt, visibleRows } from '$lib/timeline/pointer/laneHits';
 import { NO_SPAN } from '$lib/timeline/paint/frames';
 import { forgetInks, forgetStamps, laneInk, paintLane, type LaneBlock, type LanePicture } from '$lib/timeline/paint/lanePaint';
+import { forgetMovingPictures } from '$lib/timeline/paint/moving';
 import { forgetTiles } from '$lib/timeline/paint/tiles';
 import { point, row, sample } from '../model/fixtures';
 import { painted } from './session';
@@ -26,6 +27,7 @@ beforeEach(() => {
   forgetTiles();
   forgetInks();
   forgetStamps();
+  forgetMovingPictures();
 });
 
 describe('the lane painting', () => {
@@ -84,6 +86,85 @@ describe('the lane painting while the view moves', () => {
     expect(bounded.filter((p) => p.startsWith('fill')).slice(0, 3)).toEqual(['fill 2', 'fill 2', 'fill 1']);
     expect(bounded.filter((p) => p.startsWith('stroke'))).toHaveLength(3);
     expect(bounded.slice(-3)).toEqual(['fill 4', 'fill 4', 'fill 2']);
+  });
+
+  // The ink of a name 40 px long, 4 px above and below its middle.
+  const measured = { width: 40, actualBoundingBoxLeft: 0, actualBoundingBoxRight: 40, actualBoundingBoxAscent: 4, actualBoundingBoxDescent: 4 };
+  function paintMoving(blocks: LaneBlock[], moving: boolean, values?: number[]) {
+    painted.length = 0;
+    const ctx = document.createElement('canvas').getContext('2d')!;
+    (ctx as unknown as { measureText: () => unknown }).measureText = () => measured;
+    paintLane(ctx, { view, rem: REM, color: 'bg-[#e92561]', blocks, valuesOf: () => values, ratio: 1, blocksPerPath: moving ? 8 : undefined, moving });
+    return painted.slice();
+  }
+  const count = (calls: typeof painted, name: string) => calls.filter((c) => c.name === name).length;
+
+  it('lays the names and the points as pictures made once and cuts repetitions to their block, and writes, fills and clips again at rest', () => {
+    const lane = laneOf([
+      // 200 px with two points, the second at x = 200 + 100 and y = 20 + 70 * 0.75 = 72.5.
+      sample({ id: 'a', name: 'Spark', origin: 1, signalIndex: 1, duration: 1, waypoints: [point(0, 100), point(0.5, 25)] }),
+      // Three repetitions of 33.6 px: tiles 34 px wide reach a pixel past the block's 101.
+      sample({ id: 'b', name: 'Tick', origin: 2, signalIndex: 2, duration: 0.168, repeatCount: 3 }),
+      // 20 px: the name's 40 px reach past the block's band, 600 to 620.
+      sample({ id: 'c', name: 'Dot', origin: 3, signalIndex: 3, duration: 0.1 }),
+    ]);
+    const values = Array(2000).fill(128);
+    paintMoving(lane, true, values);
+    // Once made, the pictures are laid: nothing is written, filled as a circle or clipped.
+    const moving = paintMoving(lane, true, values);
+    expect(['fillText', 'arc', 'clip'].map((name) => count(moving, name))).toEqual([0, 0, 0]);
+    const laid = moving.filter((c) => c.name === 'drawImage').map((c) => c.args.slice(1));
+    // The narrow block's name, its picture 1 px left of and 5 px above where it is written (604, 8), cut at the band's edge.
+    expect(laid).toContainEqual([0, 0, 17, 10, 603, 3, 17, 10]);
+    // The second point, its picture 10 px square, centred on the whole pixel nearest to it.
+    expect(laid).toContainEqual([295, 68, 10, 10]);
+    // The last repetition, cut to the block's right edge at 501.
+    expect(laid).toContainEqual([0, 0, 33, 70, 468, 20, 33, 70]);
+    // At rest, as before the view moved: three names written, the two points filled, the repetitions and the narrow name clipped.
+    const rest = paintMoving(lane, false, values);
+    expect(['fillText', 'arc', 'clip'].map((name) => count(rest, name))).toEqual([3, 2, 2]);
+  });
+
+  it('lays a block\'s tile kept at another width, scaled, rather than paint one, and paints its own once the view rests', () => {
+    // One signal, its values walked into a tile's columns (a lineTo each) only when a tile is painted.
+    const values = Array(2000).fill(128);
+    const block = (v: typeof view, s = sample({ id: 'a', name: 'A', origin: 1, duration: 1, signalIndex: 7 })) => [{ sample: s, box: blockBox(s, v), selected: false }];
+    const walked = (calls: typeof painted) => count(calls, 'lineTo');
+    const tiles = (calls: typeof painted) => calls.filter((c) => c.name === 'drawImage').map((c) => [(c.args[0] as HTMLCanvasElement).width, ...c.args.slice(1)]);
+    const smoothing: unknown[] = [];
+    const paintAt = (v: typeof view, moving: boolean, blocks = block(v)) => {
+      painted.length = 0;
+      const ctx = document.createElement('canvas').getContext('2d')!;
+      paintLane(ctx, { view: v, rem: REM, color: 'bg-[#e92561]', blocks, valuesOf: () => values, ratio: 1, moving });
+      smoothing.push(ctx.imageSmoothingEnabled);
+      return painted.slice();
+    };
+    // At rest: a tile of 200 px for the block's 200.
+    expect(tiles(paintAt(view, false))).toEqual([[200, 200, 20, 200, 70]]);
+    // Zoomed in twice while the view moves: the 200 px tile laid over the block's 400, no tile painted.
+    const zoomed = { start: 0, end: 2.5, width: 1000 };
+    const moving = paintAt(zoomed, true);
+    expect(tiles(moving)).toEqual([[200, 0, 0, 200, 70, 400, 20, 400, 70]]);
+    expect(walked(moving)).toBe(0);
+    // A block of other values gets a tile of its own, as before.
+    expect(tiles(paintAt(zoomed, true, block(zoomed, sample({ id: 'b', name: 'B', origin: 1, duration: 1, signalIndex: 8 }))))).toEqual([[400, 0, 0, 400, 70, 400, 20, 400, 70]]);
+    // At rest, its own tile of 400 px; kept, it is laid again while the view moves.
+    const rest = paintAt(zoomed, false);
+    expect(tiles(rest)).toEqual([[400, 400, 20, 400, 70]]);
+    expect(walked(rest)).toBeGreaterThan(0);
+    expect(tiles(paintAt(zoomed, true))).toEqual([[400, 0, 0, 400, 70, 400, 20, 400, 70]]);
+    // The narrower tile is widened without smoothing, which the lane has again afterwards.
+    expect(smoothing[1]).toBe(true);
+  });
+
+  it('keeps for the blocks that look alike the picture they show at rest, their names written', () => {
+    const like = [1, 2, 3].map((t) => sample({ id: `s${t}`, name: 'Pulse', origin: t, duration: 0.5, waypoints: [point(0, 100)] }));
+    // The name's ink measured first, as the shared picture's context then finds it.
+    paintMoving(laneOf([sample({ name: 'Pulse', origin: 0, duration: 0.25 })]), false);
+    const moving = paintMoving(laneOf(like), true, Array(1000).fill(128));
+    // Written once, on the blocks' shared picture, where the first block's name lies (204, 8).
+    expect(moving.filter((c) => c.name === 'fillText').map((c) => c.args)).toEqual([['Pulse', 204, 8]]);
+    expect(count(paintMoving(laneOf([sample({ id: 's4', name: 'Pulse', origin: 4, duration: 0.5, waypoints: [point(0, 100)] })]), false, Array(1000).fill(128)), 'fillText')).toBe(0);
   });
 });
 

@@ -10,8 +10,9 @@ import type { BlockBox } from '$lib/timeline/scene/blocks';
 import { envelopeSegments, pointX, pointY } from './envelope';
 import { NO_SPAN, type Span } from './frames';
 import type { View } from '$lib/view/geometry';
+import { fontReady, layInside, layPoint, namePicture, pointPicture, type Ink } from './moving';
 import { PictureCache } from './pictureCache';
-import { tileFor } from './tiles';
+import { keptTileNear, tileFor, tileKept } from './tiles';
 import { croppedRange, croppedValues, loopColumns, loopRange, paintLoop, strokeColor, tiling } from './waveform';
 
 /** Heights inside a block, in rem: the label band, then the waveform box. */
@@ -47,6 +48,12 @@ export interface LanePicture {
    * view moves (inPaths); all of a layer's in one path when not given.
    */
   blocksPerPath?: number;
+  /**
+   * While the view moves: the names and the envelope points are laid as pictures made once
+   * (moving.ts), repetitions that reach past a block on whole pixels are cut to it, not
+   * clipped, and a block whose tile is not painted at its width lays one kept at another.
+   */
+  moving?: boolean;
 }
 
 /**
@@ -86,14 +93,6 @@ function scratchCanvas(width: number, height: number): CanvasRenderingContext2D 
   return ctx;
 }
 
-/** How far a name's ink reaches from where it is written (left and right of it, above and below its middle). */
-interface Ink {
-  left: number;
-  right: number;
-  ascent: number;
-  descent: number;
-}
-
 const inks = new Map<string, Map<string, Ink | undefined>>();
 
 /** The ink of `text` in `font` (the context's), measured once per font and text; undefined when the context cannot tell. */
@@ -106,7 +105,7 @@ function inkOf(ctx: CanvasRenderingContext2D, font: string, text: string): Ink |
     ? { left: m.actualBoundingBoxLeft, right: m.actualBoundingBoxRight, ascent: m.actualBoundingBoxAscent, descent: m.actualBoundingBoxDescent }
     : undefined;
   // A font still loading is measured in its fallback: its widths are not kept.
-  if (typeof document === 'undefined' || !document.fonts || document.fonts.check(font, text)) byText.set(text, ink);
+  if (fontReady(font, text)) byText.set(text, ink);
   return ink;
 }
 
@@ -138,14 +137,19 @@ interface LastTile {
   tile?: HTMLCanvasElement;
 }
 
-function tileOf(last: LastTile, s: TimelineSample, data: readonly number[], colors: Colors, width: number, height: number, separator: boolean) {
+/**
+ * The tile of one repetition of `s` at `width` device pixels; while the view moves, one kept at
+ * another width when none is kept at this one (laid scaled: painting tiles is the dearest part
+ * of a step that brings blocks into view at a new width, 5 to 10 ms for 30 to 60 of them).
+ */
+function tileOf(last: LastTile, s: TimelineSample, data: readonly number[], colors: Colors, width: number, height: number, separator: boolean, moving: boolean) {
   if (
     last.tile && last.data === data && last.signalIndex === s.signalIndex && last.startCrop === s.startCrop && last.stopCrop === s.stopCrop &&
     last.width === width && last.height === height && last.separator === separator
   ) {
     return last.tile;
   }
-  const tile = tileFor({
+  const request = {
     signal: `${s.signalIndex}|${s.startCrop}|${s.stopCrop}|${data.length}`,
     values: () => ({ data, ...croppedRange(data, s) }),
     width,
@@ -153,7 +157,11 @@ function tileOf(last: LastTile, s: TimelineSample, data: readonly number[], colo
     color: colors.stroke,
     background: colors.background,
     separator,
-  });
+  };
+  // Not kept as the last tile: what is painted at rest (a stamp among it) asks again.
+  const near = moving && !tileKept(request) ? keptTileNear(request) : undefined;
+  if (near) return near;
+  const tile = tileFor(request);
   Object.assign(last, { data, signalIndex: s.signalIndex, startCrop: s.startCrop, stopCrop: s.stopCrop, width, height, separator, tile });
   return tile;
 }
@@ -172,7 +180,10 @@ function paintWave(ctx: CanvasRenderingContext2D, b: LaneBlock, pic: LanePicture
   // Only the repetitions that meet the block are laid.
   const first = t ? Math.max(0, Math.floor(t.shift / t.tileWidth)) : 0;
   const last = t ? Math.min(t.tiles, Math.ceil((t.shift + width) / t.tileWidth)) : 0;
-  const inside = onPixels(pic.ratio, x, y, width, height) && (!t || (first * t.tileWidth === t.shift && last * t.tileWidth - t.shift <= width));
+  const exact = onPixels(pic.ratio, x, y, width, height);
+  // While the view moves, repetitions on whole pixels that reach past the box are cut to it.
+  const cut = pic.moving === true && t !== undefined && exact && onPixels(pic.ratio, t.shift, t.tileWidth);
+  const inside = exact && (!t || cut || (first * t.tileWidth === t.shift && last * t.tileWidth - t.shift <= width));
   if (!inside) {
     ctx.save();
     ctx.beginPath();
@@ -198,8 +209,20 @@ function paintWave(ctx: CanvasRenderingContext2D, b: LaneBlock, pic: LanePicture
     }
   } else if (t) {
     const r = pic.ratio;
-    const tile = tileOf(memo, s, data, colors, Math.max(1, Math.round(t.tileWidth * r)), Math.max(1, Math.round(height * r)), t.separators);
-    if (tile) for (let i = first; i < last; i++) ctx.drawImage(tile, x - t.shift + i * t.tileWidth, y, t.tileWidth, height);
+    const own = Math.max(1, Math.round(t.tileWidth * r));
+    const tile = tileOf(memo, s, data, colors, own, Math.max(1, Math.round(height * r)), t.separators, pic.moving === true);
+    // A narrower tile standing in is widened column by column, as its columns were drawn, not blurred.
+    const widened = tile !== undefined && tile.width < own;
+    if (widened) ctx.imageSmoothingEnabled = false;
+    if (tile && cut) {
+      const scale = tile.width / t.tileWidth;
+      for (let i = first; i < last; i++) {
+        const at = x - t.shift + i * t.tileWidth;
+        const [a, b] = [Math.max(at, x), Math.min(at + t.tileWidth, x + width)];
+        if (b > a) ctx.drawImage(tile, (a - at) * scale, 0, (b - a) * scale, tile.height, a, y, b - a, height);
+      }
+    } else if (tile) for (let i = first; i < last; i++) ctx.drawImage(tile, x - t.shift + i * t.tileWidth, y, t.tileWidth, height);
+    if (widened) ctx.imageSmoothingEnabled = true;
     const covered = last * t.tileWidth - t.shift;
     if (!tile || covered < width) {
       ctx.fillStyle = background;
@@ -240,6 +263,11 @@ function paintBlocks(ctx: CanvasRenderingContext2D, blocks: readonly LaneBlock[]
       // A name whose ink lies a pixel inside its band is written without a clip.
       const ink = inkOf(ctx, font, b.sample.name);
       const [left, top] = [x + TEXT_INSET_REM * rem, inset + rem / 2];
+      const picture = pic.moving && ink ? namePicture(b.sample.name, font, TEXT_COLOR, pic.ratio, ink) : undefined;
+      if (picture) {
+        layInside(ctx, picture, left, top, pic.ratio, x, inset, width, label);
+        continue;
+      }
       const clipped = !ink || left - ink.left < x + 1 || left + ink.right > x + width - 1 || top - ink.ascent < inset + 1 || top + ink.descent > inset + label - 1;
       if (clipped) {
         ctx.save();
@@ -282,11 +310,23 @@ function paintPoints(ctx: CanvasRenderingContext2D, blocks: readonly LaneBlock[]
   ctx.fillStyle = ENVELOPE_COLOR;
   const radius = POINT_REM * pic.rem;
   const wide = blocks.filter((b) => b.box.width > pic.rem);
-  inPaths(ctx, wide, pic.blocksPerPath ?? Infinity, (b) => {
+  const at = (b: LaneBlock, w: TimelineSample['waypoints'][number]): [number, number] => {
     const inset = b.selected ? 1 : 0;
+    return [b.box.left + inset + pointX(b.sample, w.timestamp, pic.view), inset + label + pointY(w.volume, wave)];
+  };
+  const sprite = pic.moving ? pointPicture(radius, ENVELOPE_COLOR, pic.ratio) : undefined;
+  if (sprite) {
+    for (const b of wide) {
+      for (const w of b.sample.waypoints) {
+        const [x, y] = at(b, w);
+        layPoint(ctx, sprite, x, y, pic.ratio);
+      }
+    }
+    return;
+  }
+  inPaths(ctx, wide, pic.blocksPerPath ?? Infinity, (b) => {
     for (const w of b.sample.waypoints) {
-      const x = b.box.left + inset + pointX(b.sample, w.timestamp, pic.view);
-      const y = inset + label + pointY(w.volume, wave);
+      const [x, y] = at(b, w);
       ctx.moveTo(x + radius, y);
       ctx.arc(x, y, radius, 0, 2 * Math.PI);
     }
@@ -400,7 +440,7 @@ function stampFor(key: string, b: LaneBlock, pic: LanePicture, memo: LastTile): 
   if (kept) return kept;
   // A name written while its font still loads shows the fallback font: such a picture is not kept.
   const font = `${TEXT_REM * pic.rem}px DMSans`;
-  if (typeof document !== 'undefined' && document.fonts && !document.fonts.check(font, b.sample.name)) return undefined;
+  if (!fontReady(font, b.sample.name)) return undefined;
   const pad = padOf(pic.rem);
   const width = b.box.width + 2 * pad;
   const height = (LABEL_REM + WAVE_REM) * pic.rem + 2 * pad;
@@ -411,7 +451,8 @@ function stampFor(key: string, b: LaneBlock, pic: LanePicture, memo: LastTile): 
   if (!ctx) return undefined;
   // Drawn where the lane would draw it, moved so that the block's box starts `pad` in.
   ctx.setTransform(pic.ratio, 0, 0, pic.ratio, (pad - b.box.left) * pic.ratio, pad * pic.ratio);
-  paintBlocks(ctx, [b], pic, memo);
+  // Kept for the paints at rest too: painted as they paint it, whether the view moves or not.
+  paintBlocks(ctx, [b], { ...pic, moving: false }, memo);
   // Laid at the size of its device pixels, so that none is scaled.
   const stamp = { canvas, pad, width: canvas.width / pic.ratio, height: canvas.height / pic.ratio };
   stamps.put(key, stamp);

@@ -8,7 +8,7 @@
 // samples over those edits (best read on a build whose interface is not minified). Not one of
 // make bench's: a tool for finding what an edit's repaint holds Space behind (bench-play-loop).
 import path from 'node:path';
-import { busiestFunctions } from './inspector.mjs';
+import { busiestFunctions, kindsAndAreas } from './inspector.mjs';
 import { timedStep } from './page-steps.mjs';
 import { signedInEditor } from './signed-in-editor.mjs';
 import { patternFile } from './playhead-pattern.mjs';
@@ -20,12 +20,6 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const n = Number(process.env.QS_BENCH_SIZES ?? 2000);
 const reps = Number(process.env.QS_BENCH_REPS ?? 8);
 const top = Number(process.env.QS_BENCH_TOP ?? 25);
-const walk = function* (list) {
-  for (const r of list) {
-    yield r;
-    if (r.children?.length) yield* walk(r.children);
-  }
-};
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 const ACTIONS = {
@@ -46,17 +40,7 @@ try {
     await sleep(500);
     await inspector.call('Timeline.stop');
     await sleep(300);
-    const kinds = {};
-    const areas = {};
-    for (const r of walk(inspector.records.slice(from))) {
-      const k = (kinds[r.type] ??= { count: 0 });
-      k.count += 1;
-      const q = r.type === 'Layout' ? r.data?.root : r.type === 'Paint' ? r.data?.clip : undefined;
-      if (q?.length === 8) {
-        const key = `${r.type} ${Math.round(Math.abs(q[2] - q[0]))}x${Math.round(Math.abs(q[5] - q[3]))} at ${Math.round(q[0])},${Math.round(q[1])}`;
-        areas[key] = (areas[key] ?? 0) + 1;
-      }
-    }
+    const { kinds, areas } = kindsAndAreas(inspector.records.slice(from));
     console.log(`== ${name}`);
     console.table(kinds);
     console.table(Object.entries(areas).sort((a, b) => b[1] - a[1]).slice(0, 15));

@@ -104,11 +104,30 @@ const KIND = {
 };
 
 /** Every record with its children, flattened. */
-function* walk(list) {
+export function* walk(list) {
   for (const r of list) {
     yield r;
     if (r.children?.length) yield* walk(r.children);
   }
+}
+
+/**
+ * The records by kind (how many of each), and the areas laid out (by their root) and painted
+ * (by their clip), each as "Layout WxH at X,Y" with how many times it was.
+ */
+export function kindsAndAreas(records) {
+  const kinds = {};
+  const areas = {};
+  for (const r of walk(records)) {
+    const k = (kinds[r.type] ??= { count: 0 });
+    k.count += 1;
+    const q = r.type === 'Layout' ? r.data?.root : r.type === 'Paint' ? r.data?.clip : undefined;
+    if (q?.length === 8) {
+      const key = `${r.type} ${Math.round(Math.abs(q[2] - q[0]))}x${Math.round(Math.abs(q[5] - q[3]))} at ${Math.round(q[0])},${Math.round(q[1])}`;
+      areas[key] = (areas[key] ?? 0) + 1;
+    }
+  }
+  return { kinds, areas };
 }
 
 const quadArea = (q) => (q?.length === 8 ? Math.abs((q[2] - q[0]) * (q[5] - q[3])) : 0);

@@ -9,7 +9,7 @@
 // samples over those drags. Not one of make bench's: a tool for finding what a drag holds Space
 // behind (bench-play-loop's move).
 import path from 'node:path';
-import { busiestFunctions } from './inspector.mjs';
+import { busiestFunctions, kindsAndAreas, walk } from './inspector.mjs';
 import { timedStep } from './page-steps.mjs';
 import { signedInEditor } from './signed-in-editor.mjs';
 import { patternFile, TRACKS } from '../play-start/shared.mjs';
@@ -26,12 +26,6 @@ const top = Number(process.env.QS_BENCH_TOP ?? 30);
 const STEPS = 6;
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const round = (x) => Math.round(x * 10) / 10;
-const walk = function* (list) {
-  for (const r of list) {
-    yield r;
-    if (r.children?.length) yield* walk(r.children);
-  }
-};
 
 // The drag's places in the page: the label's centre on lane `from`, and the pitch of the lanes.
 const PLACES = `async (from, to) => {
@@ -113,17 +107,7 @@ try {
     await sleep(300);
     await inspector.call('Timeline.stop');
     await sleep(300);
-    const kinds = {};
-    const areas = {};
-    for (const r of walk(inspector.records.slice(from))) {
-      const k = (kinds[r.type] ??= { count: 0 });
-      k.count += 1;
-      const q = r.type === 'Layout' ? r.data?.root : r.type === 'Paint' ? r.data?.clip : undefined;
-      if (q?.length === 8) {
-        const key = `${r.type} ${Math.round(Math.abs(q[2] - q[0]))}x${Math.round(Math.abs(q[5] - q[3]))} at ${Math.round(q[0])},${Math.round(q[1])}`;
-        areas[key] = (areas[key] ?? 0) + 1;
-      }
-    }
+    const { kinds, areas } = kindsAndAreas(inspector.records.slice(from));
     if (process.env.QS_BENCH_STACK) {
       // Where the script invalidated layout and style (QS_BENCH_STACK frames deep).
       const where = {};

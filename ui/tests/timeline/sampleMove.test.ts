@@ -38,6 +38,17 @@ const move = (seconds: number) => window.dispatchEvent(mouse('mousemove', px(sec
 const release = (seconds: number) => window.dispatchEvent(mouse('mouseup', px(seconds), Y));
 const workingOrigin = () => get(workingSamples)[0].origin;
 
+/** Drags the sample to `seconds` and lets go; `heard` gathers the origins the view hears from then on. */
+function dropped(seconds: number) {
+  const heard: number[] = [];
+  const stop = samples.subscribe((list) => heard.push(list[0].origin));
+  heard.length = 0;
+  move(seconds);
+  frames.next();
+  release(seconds);
+  return { heard, stop };
+}
+
 describe('a sample dragged by its label', () => {
   it('follows the pointer once a frame, from its latest position, and commits where the pointer let go', () => {
     move(1.3);
@@ -55,12 +66,7 @@ describe('a sample dragged by its label', () => {
   });
 
   it('lets the view hear of the drop after the release\'s click and a Space, which plays the moved document', async () => {
-    const heard: number[] = [];
-    const stop = samples.subscribe((list) => heard.push(list[0].origin));
-    heard.length = 0;
-    move(1.7);
-    frames.next();
-    release(1.7);
+    const { heard, stop } = dropped(1.7);
     window.dispatchEvent(mouse('click', px(1.7), Y));
     document.body.dispatchEvent(new KeyboardEvent('keydown', { key: ' ', bubbles: true }));
     // The document holds the move at once; its subscribers have not heard of it yet.
@@ -77,12 +83,7 @@ describe('a sample dragged by its label', () => {
   });
 
   it('lets the view hear of the drop before a press of the pointer is handled', () => {
-    const heard: number[] = [];
-    const stop = samples.subscribe((list) => heard.push(list[0].origin));
-    heard.length = 0;
-    move(1.7);
-    frames.next();
-    release(1.7);
+    const { heard, stop } = dropped(1.7);
     let heardAtPress: number[] = [];
     const onPress = () => (heardAtPress = [...heard]);
     window.addEventListener('mousedown', onPress);

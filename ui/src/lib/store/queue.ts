@@ -59,9 +59,8 @@ function flushAfterFailure(): void {
   }
 }
 
-/** Runs `work` with the queue held; what it queued is delivered when the outermost hold ends. */
-export function holding<T>(work: () => T): T {
-  deliverWaiting();
+/** Runs `work` with the queue held one level deeper; `ended` is told, once the level is let go, whether the work finished. */
+function underHold<T>(work: () => T, ended: (done: boolean) => void): T {
   holds += 1;
   let done = false;
   try {
@@ -70,11 +69,19 @@ export function holding<T>(work: () => T): T {
     return result;
   } finally {
     holds -= 1;
+    ended(done);
+  }
+}
+
+/** Runs `work` with the queue held; what it queued is delivered when the outermost hold ends. */
+export function holding<T>(work: () => T): T {
+  deliverWaiting();
+  return underHold(work, (done) => {
     if (holds === 0 && !delivering && pending.length > 0) {
       if (done) flush();
       else flushAfterFailure();
     }
-  }
+  });
 }
 
 /**
@@ -85,22 +92,13 @@ export function holding<T>(work: () => T): T {
 export function holdingUntil<T>(work: () => T, later: (release: () => void) => void): T {
   deliverWaiting();
   if (holds > 0 || delivering) return holding(work);
-  let done = false;
-  holds += 1;
-  try {
-    const result = work();
-    done = true;
-    return result;
-  } finally {
-    holds -= 1;
-    if (pending.length > 0) {
-      if (done) {
-        const release = () => {
-          if (waiting === release) deliverWaiting();
-        };
-        waiting = release;
-        later(release);
-      } else flushAfterFailure();
-    }
-  }
+  return underHold(work, (done) => {
+    if (pending.length === 0) return;
+    if (!done) return flushAfterFailure();
+    const release = () => {
+      if (waiting === release) deliverWaiting();
+    };
+    waiting = release;
+    later(release);
+  });
 }
